@@ -1,0 +1,15 @@
+// What the system tells about the calling thread and the local time. Any thread.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+
+/// The system's number for the calling thread.
+std::uint32_t CurrentThreadNumber();
+
+/// Every thread that the library starts calls this first. It keeps a write to a closed connection from raising a
+/// signal in the host, without touching the host's own threads or handlers.
+void PrepareLibraryThread();
+
+/// The local calendar time of a moment given in seconds since 1970.
+std::tm LocalTime(std::int64_t seconds);

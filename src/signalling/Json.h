@@ -1,0 +1,25 @@
+// JSON from outside: parsing with bounded nesting, and members read with their type and range checked. Any thread.
+#pragma once
+
+#include <rapidjson/document.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+/// Texts nested deeper than this are refused, which keeps parsing, copying and writing off the end of the stack.
+constexpr int kMaxJsonDepth = 64;
+
+/// Parses the text up to its first NUL byte. False for a syntax error or too deep a nesting.
+bool ParseJson(std::string_view text, rapidjson::Document& document);
+
+/// The value as compact text.
+std::string WriteJson(const rapidjson::Value& value);
+
+/// Each gives nothing when the value is no object, lacks the member, or holds another type or range there.
+const rapidjson::Value* JsonMember(const rapidjson::Value& object, const char* name);
+std::optional<std::int32_t> JsonInt(const rapidjson::Value& object, const char* name);
+std::optional<std::uint32_t> JsonUint(const rapidjson::Value& object, const char* name);
+std::optional<std::int64_t> JsonInt64(const rapidjson::Value& object, const char* name);
+std::optional<std::string> JsonString(const rapidjson::Value& object, const char* name);
