@@ -1,0 +1,54 @@
+// The routes by which one session's media can reach its device, which of them are verified, and the choice among
+// them. On the cloud road it also opens the punched path and probes the routes. It belongs to the "ClientCore" loop.
+#pragma once
+
+#include "platform/Socket.h"
+#include "session/nat/ConnType.h"
+
+#include <memory>
+#include <string>
+
+class Session;
+
+/// Where a sub-connection connects to.
+struct Route {
+    std::string ip;
+    std::uint16_t port = 0;
+    /// The punched socket of the reliable-UDP route, which is the transport's: never close it. Otherwise -1.
+    MsSocket sock = -1;
+};
+
+class SessionRoutes {
+public:
+    /// Touches nothing of the session yet. Destroy it before the session's requests and its transport.
+    explicit SessionRoutes(Session& session);
+    ~SessionRoutes();
+    SessionRoutes(const SessionRoutes&) = delete;
+    SessionRoutes& operator=(const SessionRoutes&) = delete;
+
+    /// The last step of constructing a cloud session: opens its UDP socket and starts the mapping.
+    void StartP2p(std::uint32_t deviceLoginId);
+
+    /// The session is built, so NAT descriptions can be exchanged. Does nothing on the local road.
+    /// Never calls the handler before it returns.
+    void OnSessionBuilt();
+
+    /// The payload of the device's UPnP push. One that cannot be decoded is logged and dropped.
+    void OnUpnpPush(std::string_view payload);
+
+    void SetRelayAddress(const std::string& ip, std::uint16_t port);
+    /// An empty address or port 0 withdraws the local-network route.
+    void SetLanAddress(const std::string& ip, std::uint16_t port);
+
+    /// The route for a new stream: local network, punched path, UPnP, relay, the first that is usable.
+    ConnType GetBestConnType() const;
+
+    /// Where a route leads at present; an empty address when that is not known.
+    Route GetRoute(ConnType type) const;
+
+    /// A stream on this route has failed. UPnP is given up until the next push, and the punched path at its second
+    /// failure; the other routes have nothing to mark. Never calls the handler.
+    void MarkFailed(ConnType type);
+
+private:
+};
