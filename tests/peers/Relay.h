@@ -1,0 +1,39 @@
+// The simulated TCP relay. A client binds, passes the two numbers of the answer to its device, the device joins with
+// them, and from the client's forward message on the two links are spliced. A slow reader slows the sender down.
+#pragma once
+
+#include "peers/TcpPeer.h"
+
+namespace peers {
+
+struct RelayBind {
+    /// As sent: at most 14 characters.
+    std::string deviceId;
+    std::int32_t sessionId = 0;
+    std::int32_t sockFd = 0;
+};
+
+/// Accepted() counts the devices' connections too; the faults and OpenLinks() concern the clients' links only.
+class Relay : public TcpPeer {
+public:
+    Relay(Site& site, Endpoint address, std::string access = "000000000");
+
+    Inbox<RelayBind> binds;
+
+private:
+    struct Splice {
+        LinkPtr device;
+        bool forwarding = false;
+    };
+
+    std::size_t OnBytes(LinkId id, std::string_view bytes) override;
+    void OnEnd(LinkId id) override;
+    void Bind(LinkId id, std::string_view body);
+    void Join(LinkId id, std::string_view body);
+
+    std::string m_strAccess;
+    /// By the client's link.
+    std::map<LinkId, Splice> m_splices;
+};
+
+} // namespace peers
