@@ -1,0 +1,219 @@
+// P2PQuorvaSdk: live video, recordings, talk and settings of cameras and recorders, through the cloud.
+// This is the only header that a host includes.
+#pragma once
+
+#include "Codes.h"
+#include "Export.h"
+#include "RecordLayout.h"
+#include "Records.h"
+
+namespace netaccess_p2pquorvasdk {
+
+class VantriProImplement;
+
+/// Call Init once, then use one object for each video window, download or intercom.
+///
+/// **The object** is only a copy of the play record last given to P2PStartVideo, PlaybackRecord, DownloadRecord or
+/// StartIntercom. Methods without a record act on the stream that was started with the very same bytes. Destroying the
+/// object does not stop its stream. A channel carries one stream at a time: live, playback or download.
+///
+/// **Results** are 0 for success and -1 for failure. Every method returns -1 before Init, after Uninit, and when it is
+/// given a null pointer that it would have to read. "Sent" means that the request went out to the device, exactly once;
+/// it does not mean that the device agreed.
+///
+/// **Blocking.** Every method but the two that queue audio, OneByOne and P2PSearchDevice waits for the library's
+/// network thread, "ClientCore", for a moment. A method marked *connects* also waits, up to 15 s, for a login that is
+/// under way and for a session with the device; it fails at once when the device is unknown or refuses the account. One
+/// marked *insists* also waits out a lost login or a busy channel within that time.
+///
+/// **Callbacks** run on "ClientCore" or on a thread of their own task, and may start before the method that asked for
+/// them returns. While one runs on "ClientCore" all devices wait, so keep it short. Never call a method while holding
+/// a lock that a callback takes.
+///
+/// **Any thread** may call any method but Init and Uninit, and so may any callback. On "ClientCore" nothing waits:
+/// a method that would have to fails with -1, though it sets the session going for a later call.
+///
+/// **After a stop** has returned, no further callback of that stream starts. Called outside a callback, a stop also
+/// waits for a callback in progress, so the host may then free what pUser points to.
+class P2PQUORVA_API VantriProAccess {
+public:
+    /// Needs no Init.
+    VantriProAccess();
+    ~VantriProAccess();
+    VantriProAccess(const VantriProAccess&) = default;
+    VantriProAccess& operator=(const VantriProAccess& other);
+
+    // ---- The library ----
+
+    /// Starts the library and its login to the cloud, which then goes on, and is kept up, in the background. Reads
+    /// params.ini beside the executable. Blocks while it finds the host's local and public address, which can take some
+    /// seconds. Returns 0 when the login has started; once it has, another call changes nothing.
+    /// Call it while no other thread of the host is in a method.
+    static int Init();
+
+    /// Stops every stream and request, waits for callbacks in progress and frees all that the library holds. Init may
+    /// follow. Call it while no other thread of the host is in a method; from a callback it does nothing.
+    static void Uninit();
+
+    /// Stops the stream that was started with this record, as its own stop method does, and cancels the device's
+    /// outstanding GetChannelName callbacks. Returns 0.
+    int P2PLogoutUserPlatform(__tagNewP2PPlayParam* play);
+
+    // ---- Devices ----
+
+    /// Hands the callback the devices heard on the local network so far, or null when there are none. Does not block:
+    /// the callback runs once, on a thread of its own. Returns -1 while an earlier call's callback has not returned.
+    int P2PSearchDevice(P2PDeviceListCallback callback, void* user);
+
+    /// Asks whether the channel can be reached. *Connects, insists*, then waits up to 15 s for the answer. Returns a
+    /// SessionCode, or -1 when there was no answer. A channel that plays live, or that answered 0 earlier in the same
+    /// session, gives 0 without being asked.
+    int GetSessionStatus(__tagNewP2PPlayParam* play);
+
+    // ---- Live view ----
+
+    /// Starts live video and, 200 ms later, its audio. *Connects, insists*, and blocks for those 200 ms.
+    /// Returns 0 when the request was sent and not refused in that time, and also, starting nothing, when the channel
+    /// already carries a stream. After -1 there is nothing to stop.
+    ///
+    /// pfnData and pfnStatus run on "ClientCore". When pfnStatus is set, a stream that brings no frame for 15 s is
+    /// opened again; if that fails, pfnStatus gets kStatusStreamLost on the stream's own thread.
+    int P2PStartVideo(__tagNewP2PPlayParam* play);
+
+    /// Stops the object's live stream, and ends a P2PStartVideo that is still waiting. Returns 0.
+    int P2PStopVideo();
+
+    /// Switch the audio of the live stream on the object's device and channel, unless the object's bAudioOpen says that
+    /// this was already done. Return 0.
+    int P2POpenAudio();
+    int P2PCloseAudio();
+
+    /// Switch the audio of the object's live stream, whatever bAudioOpen says. OpenAudio *insists* until the device has
+    /// accepted the stream. Return 0.
+    int OpenAudio();
+    int CloseAudio();
+
+    /// Starts or stops a movement of the camera behind the object's live stream. Values that are no PtzAction or
+    /// PtzDirection send nothing. Returns 0.
+    int P2PCtrlPTZ(__tagNewP2pPtzParam* ptz);
+
+    // ---- Talking to a camera, over the object's live stream ----
+
+    /// Asks the camera to play the host's audio. Returns 0.
+    int StartTalk(__tagNewP2pTalkParam* unused);
+
+    /// Queues 8000 Hz 16-bit mono audio, of any length, without blocking. It is sent in pieces of 8000 bytes; a shorter
+    /// rest waits for the next call. Audio is lost until the camera has accepted the talk. Returns 0.
+    int InputTalkData(__tagNewP2PDataParam* audio);
+
+    /// Ends the talk and drops the audio not yet sent. Returns 0.
+    int StopTalk();
+
+    // ---- Intercom with a recorder, one for each device ----
+
+    /// Asks the recorder for two-way audio. *Connects*. Returns 0 when sent. The answer reaches pfnStatus as one of the
+    /// kStatusIntercom codes, and the recorder's audio pfnIntercomAudio, both on "ClientCore".
+    int StartIntercom(__tagNewP2PPlayParam* play, __tagNewP2pTalkParam* unused);
+
+    /// Queues 8000 Hz 16-bit mono audio as two equal halves, without blocking. Returns -1 without an intercom.
+    int InputIntercomData(__tagNewP2PDataParam* audio);
+
+    /// Stops the intercom of the object's device. Returns -1 when there was none, or it had already ended.
+    int StopIntercom();
+
+    // ---- Recordings ----
+
+    /// Searches one channel of the play record's device. *Connects, insists*; the channel is busy while it plays back,
+    /// downloads or is being searched. Returns 0 when sent. The callback then runs once, on "ClientCore": with the
+    /// recordings, or with null when the device refused, was silent for 25 s or was lost.
+    int P2PSearchRecord(__tagNewP2PPlayParam* play, __tagNewP2pSearchRecordParam* search,
+                        P2PRecordListCallback callback, void* user);
+
+    /// Plays a stretch of recording at its own frame rate. *Connects, insists*. Returns 0 when sent, and -1 also when
+    /// the channel already carries a stream. After -1 there is nothing to stop.
+    ///
+    /// pfnData runs on the stream's own thread and may take its time: the device is held back and no frame is dropped.
+    /// pfnStatus gets kStatusConnected and kStatusPlaying on "ClientCore", and kStatusFileEnd on the stream's thread.
+    /// A stream that brings nothing for 30 s is asked for again from the next 10 s step of the recording.
+    int PlaybackRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
+
+    /// The same for a list, which is copied. Starts at the beginning of the recording that holds the range's start time
+    /// (the first, for an earlier time; -1 when none does). When pfnStatus is set, each file end moves on to the next.
+    int PlaybackRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range, __tagKvRecordParam* list);
+
+    /// As PlaybackRecord, but frames come as fast as pfnData takes them. In place of kStatusFileEnd, pfnData gets a
+    /// record without data that has kFrameEndOfDownload set.
+    int DownloadRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
+
+    /// Either stops the object's playback or download, and ends a start that is still waiting. Return 0.
+    int PlaybackStop();
+    int DownloadStop();
+
+    /// Pauses (non-zero) or resumes. Returns 0 when sent; delivery follows once the device has agreed.
+    int PlaybackPause(int pause);
+
+    /// While paused, lets frames through up to and including one video frame. Does not block. Returns 0.
+    int OneByOne(int unused);
+
+    /// Jumps to a time within the list being played. *Insists*, for up to 9 s. Returns 0 when sent, and -1, changing
+    /// nothing, also without a list and for a time that no recording of the list holds.
+    int PlaybackSeek(unsigned int time);
+
+    /// Sets a PlaySpeed. *Insists*, for up to 9 s. Each step from -1 to -4 halves the speed, without telling the
+    /// device; a value above 1 is ignored. Returns 0.
+    int PlaybackSpeed(int speed);
+
+    // ---- Reading settings ----
+    // Both *connect* and return 0 when sent. The callback then runs on "ClientCore", once, if the device answers well.
+
+    /// Asks for the settings of the record's channel.
+    int GetChannelName(__tagNewP2PPlayParam* play, P2PChannelInfoCallback callback, void* user);
+
+    /// Asks a recorder for its type and disks. A device of the type "IPC" has no such record: no callback follows.
+    int GetDeviceInfo(__tagNewP2PPlayParam* play, P2PDeviceInfoCallback callback, void* user);
+
+    // ---- Changing settings ----
+    // Each *connects* and returns 0 when sent. The device's answer is not reported.
+
+    /// Sets the device's clock, and its time zone to the host's.
+    int SyncTime(__tagNewP2PPlayParam* play, __tagNewP2pSyncTimeParam* time);
+    /// Switches the channel's motion detection.
+    int SetMotionDetenction(__tagNewP2PPlayParam* play, __tagNewP2pMotionDetenctionParam* motion);
+    /// Renames the channel. The bytes of the name reach the device as they are.
+    int SetChannelName(__tagNewP2PPlayParam* play, char* name);
+    /// Sets a stream's resolution, numbered as in P2PStreamInfo::nNowResolution.
+    int SetChannelResolution(__tagNewP2PPlayParam* play, int stream, int resolution);
+    /// Sets a stream's frames per second.
+    int SetChannelFrameRate(__tagNewP2PPlayParam* play, int stream, int rate);
+    /// Sets the channel's codec, numbered as in __tagChannelInfo::nNowCodeType.
+    int SetChannelCodeType(__tagNewP2PPlayParam* play, int codeType, bool unused);
+    /// Sets the channel's two H.265 switches.
+    int SetChannelH265(__tagNewP2PPlayParam* play, bool open, bool enable);
+    /// Switches recording on motion.
+    int SetStorageParam(__tagNewP2PPlayParam* play, __tagNewP2pStorageParam* storage);
+    /// Sets the channel's scene mode.
+    int SetSceneModeParam(__tagNewP2PPlayParam* play, __tagNewP2pSceneModeParam* scene);
+    /// Erases the disk or memory card at that port.
+    int FormatDisk(__tagNewP2PPlayParam* play, int diskPort, bool unused);
+    /// Restarts the device.
+    int RestartDevice(__tagNewP2PPlayParam* play);
+    /// Returns the device to its factory settings.
+    int ResetDevice(__tagNewP2PPlayParam* play);
+
+    // ---- Not supported: these do nothing and return -1 ----
+
+    int P2PLoginUserPlatform(const char* name, __tagP2PDeviceBasicInfo* device);
+    int P2PLoginDevice(__tagNewP2PPlayParam* play);
+    int P2PLogoutDevice();
+    int P2PSearchRecord(const char* name, __tagP2PDeviceBasicInfo* device, __tagNewP2pSearchRecordParam* search,
+                        P2PRecordListCallback callback, void* user);
+
+private:
+    static VantriProImplement* m_P2PImplement;
+
+    __tagNewP2PPlayParam m_stParam;
+};
+
+static_assert(sizeof(VantriProAccess) == sizeof(__tagNewP2PPlayParam), "the object is nothing but its record");
+
+} // namespace netaccess_p2pquorvasdk
