@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 
 #if defined(__MINGW32__) && !defined(__clang__)
@@ -41,3 +42,15 @@ void LogPrint(const char* format, ...) MS_PRINTF(1, 2);
 
 /// Writes every byte as "%02X " and a newline, without the prefix.
 void LogPrintHex(const void* data, std::size_t length);
+
+/// Writes what compose() returns in one piece. A line that cannot be composed for lack of memory is lost.
+template <class Compose>
+void LogWrite(std::FILE* stream, Compose compose) noexcept
+{
+    try {
+        const std::string text = compose();
+        std::fwrite(text.data(), 1, text.size(), stream);
+        std::fflush(stream);
+    } catch (...) {
+    }
+}

@@ -1,8 +1,9 @@
-// What the system tells about the calling thread and the local time. Any thread.
+// What the system tells about the calling thread, the local time and its own files. Any thread.
 #pragma once
 
 #include <cstdint>
 #include <ctime>
+#include <string>
 
 /// The system's number for the calling thread.
 std::uint32_t CurrentThreadNumber();
@@ -13,3 +14,6 @@ void PrepareLibraryThread();
 
 /// The local calendar time of a moment given in seconds since 1970.
 std::tm LocalTime(std::int64_t seconds);
+
+/// The file of fixed host names.
+std::string HostsFilePath();

@@ -1,5 +1,5 @@
 // IPv4 sockets. Every socket made here is above 0, is not inherited by child processes, and raises no signal when
-// its peer has gone. Nothing retries. Any thread.
+// its peer has gone. A call that a signal interrupts is made again. Any thread.
 #pragma once
 
 #include "platform/Ipv4.h"
@@ -34,6 +34,9 @@ int SocketLibraryStop();
 MsSocket UDPOpen();
 MsSocket TCPOpen();
 
+/// Takes over a socket made elsewhere, such as by accept, and returns it under a number above 0; 0 on failure.
+MsSocket AdoptSocket(MsSocket sock);
+
 /// Two connected stream sockets, both blocking.
 std::optional<std::array<MsSocket, 2>> OpenSockPair();
 
@@ -49,6 +52,8 @@ bool BindSockAddr(MsSocket sock, std::uint16_t port, std::string_view ip);
 bool SetSockBroadcast(MsSocket sock, bool on);
 void SetSockNoBlock(MsSocket sock);
 void SetSockBlock(MsSocket sock);
+/// Makes a TCP socket send small messages at once.
+void SetSockNoDelay(MsSocket sock);
 /// Returns 0 or -1; size receives what the system granted.
 int SetSockRecvbuf(MsSocket sock, int& size);
 /// Returns 0 or -1.
@@ -61,6 +66,10 @@ int SendToMs(MsSocket sock, const void* data, std::size_t length, Endpoint to);
 int SendToStrMs(MsSocket sock, const void* data, std::size_t length, std::string_view ip, std::uint16_t port);
 /// A datagram longer than the buffer is cut to it.
 int RecvFromMs(MsSocket sock, void* buffer, std::size_t size, Endpoint& from);
+
+/// Over a blocking stream socket: move exactly this many bytes, in as many calls as it takes.
+bool SendAll(MsSocket sock, const void* data, std::size_t length);
+bool RecvAll(MsSocket sock, void* buffer, std::size_t size);
 
 /// The most pieces that SendMsgMs and RecvMsgMs take.
 constexpr std::size_t kMaxIoPieces = 8;
@@ -86,6 +95,9 @@ private:
 
 /// The endpoint of an IPv4 address handed over by libevent or the system; none for another family.
 std::optional<Endpoint> ToEndpoint(const sockaddr* address);
+
+/// The text of an IPv6 address handed over likewise; empty for another family.
+std::string IPv6Text(const sockaddr* address);
 
 /// The first IPv4 address of a name or dotted text, or 0. A name blocks for as long as the system's resolver takes.
 std::uint32_t ResolveIPv4(const std::string& host);

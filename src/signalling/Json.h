@@ -1,15 +1,14 @@
 // JSON from outside: parsing with bounded nesting, and members read with their type and range checked. Any thread.
 #pragma once
 
+#include "runtime/JsonNesting.h"
+
 #include <rapidjson/document.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-
-/// Texts nested deeper than this are refused, which keeps parsing, copying and writing off the end of the stack.
-constexpr int kMaxJsonDepth = 64;
 
 /// Parses the text up to its first NUL byte. False for a syntax error or too deep a nesting.
 bool ParseJson(std::string_view text, rapidjson::Document& document);
