@@ -42,7 +42,7 @@ public:
         if (sock > 0)
             Prepare(sock);
         bufferevent_set_max_single_write(m_socket.get(), kMaxSingleWrite);
-        bufferevent_setwatermark(m_socket.get(), EV_READ, 0, m_nReadHigh);
+        bufferevent_setwatermark(m_socket.get(), kMsRead, 0, m_nReadHigh);
         bufferevent_setcb(m_socket.get(), &ClientMsTcpReadCb, &ClientMsWriteWrapCb, &ClientMsTcpEventCb, this);
         return true;
     }
@@ -68,14 +68,14 @@ public:
     {
         if (directions & kMsWrite) {
             m_nWriteLow = low;
-            bufferevent_setwatermark(m_socket.get(), EV_WRITE, low, high);
+            bufferevent_setwatermark(m_socket.get(), kMsWrite, low, high);
         }
         if (directions & kMsRead) {
             m_nReadLow = low;
             // Reading must not stop short of what the reader waits for.
             const std::size_t limit = high == 0 || low == kMsNoReadWatermark ? high : std::max(low, high);
             if (std::exchange(m_nReadHigh, limit) != limit)
-                bufferevent_setwatermark(m_socket.get(), EV_READ, 0, limit);
+                bufferevent_setwatermark(m_socket.get(), kMsRead, 0, limit);
             AnnounceInput();
         }
     }
@@ -102,7 +102,7 @@ public:
     void HoldReading() override
     {
         m_bReading = false;
-        bufferevent_disable(m_socket.get(), EV_READ);
+        bufferevent_disable(m_socket.get(), kMsRead);
         m_readTimer.Stop();
     }
 
@@ -174,7 +174,7 @@ private:
 
     void FailLater(short events)
     {
-        bufferevent_disable(m_socket.get(), EV_READ | EV_WRITE);
+        bufferevent_disable(m_socket.get(), kMsRead | kMsWrite);
         m_nFailureEvents = events;
         m_failure.Start({});
     }
