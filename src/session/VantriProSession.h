@@ -102,7 +102,6 @@ private:
 
     // commands/Faces.cpp
     class UploadFaceLibCallback;
-    class SwitchFaceModeCallback;
     int UploadFaceLib(const Command& cmd) override;
     int SwitchFaceMode(const Command& cmd) override;
 

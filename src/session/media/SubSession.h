@@ -1,8 +1,9 @@
 // One media stream of a device session, as the session files it under its mission key. Belongs to "ClientCore".
 #pragma once
 
+#include "session/MissionKey.h"
+
 #include <chrono>
-#include <cstdint>
 
 class VantriProSession;
 
@@ -14,7 +15,7 @@ constexpr std::chrono::milliseconds kTalkInterval{50};
 
 class SubSession {
 public:
-    SubSession(std::uint32_t mission, VideoType type, int channel, int streamId, VantriProSession& session)
+    SubSession(MissionKey mission, VideoType type, int channel, int streamId, VantriProSession& session)
         : m_session(session), m_nMissNum(mission), m_videoType(type), m_nChannel(channel), m_nStreamId(streamId)
     {
     }
@@ -28,7 +29,7 @@ public:
     virtual int SendTalkAudioEvent(std::chrono::milliseconds interval) = 0;
 
     VantriProSession& Owner() const { return m_session; }
-    std::uint32_t MissNum() const { return m_nMissNum; }
+    MissionKey MissNum() const { return m_nMissNum; }
     VideoType Type() const { return m_videoType; }
     int Channel() const { return m_nChannel; }
     int StreamId() const { return m_nStreamId; }
@@ -37,10 +38,12 @@ public:
 
     /// A download's frames and events go to the handler's download slots.
     bool IsDownload() const { return m_videoType == VideoType::RecordDownload; }
+    /// On these streams the device need not send anything.
+    bool IsOutgoing() const { return m_videoType == VideoType::FaceLibUpload || m_videoType == VideoType::NvrTalk; }
 
 private:
     VantriProSession& m_session;
-    const std::uint32_t m_nMissNum;
+    const MissionKey m_nMissNum;
     const VideoType m_videoType;
     const int m_nChannel;
     int m_nStreamId;

@@ -6,6 +6,7 @@
 
 #include "runtime/Lifetime.h"
 #include "runtime/LoopEvents.h"
+#include "session/SdkResultCode.h"
 #include "session/media/RecordPacing.h"
 #include "session/media/SubSession.h"
 #include "session/nat/ConnType.h"
@@ -18,7 +19,7 @@ struct MediaFrameInfo;
 
 class VantriProSubSession : public SubSession {
 public:
-    VantriProSubSession(std::uint32_t mission, VideoType type, int channel, int streamId, VantriProSession& session);
+    VantriProSubSession(MissionKey mission, VideoType type, int channel, int streamId, VantriProSession& session);
     /// Closes the connection without an event, and drops the talk audio that is still queued.
     ~VantriProSubSession() override;
 
@@ -44,10 +45,27 @@ public:
     bool IsTalkOpen() const { return m_bTalkOpen; }
     void SetTalkOpen(bool open) { m_bTalkOpen = open; }
 
+    // Called by the connection.
+
+    void OnStreamOpen();
+    /// False when the handler is busy. The handler may delete this object.
+    bool DeliverFrame(const MediaFrameInfo& frame);
+    /// Removes this object from its session and then reports the end, at which the handler may delete the session.
+    void EndStream(SdkResultCode code);
+
 private:
+    void SendTalkAudioCb();
+    void UploadFaceLibCb();
+    void Pace(std::uint64_t frameMs);
+    std::string BuildEndEvent(SdkResultCode code) const;
+
     bool m_bAudioOpen = false;
     bool m_bTalkOpen = false;
     RecordPacing m_pacing;
+    Timer m_talkTimer;
+    Timer m_eventFaceLIb;
     std::string m_picData;
+    ConnType m_connType = ConnType::None;
     std::unique_ptr<SubConnection> m_pSubConn;
+    Lifetime m_lifetime;
 };

@@ -1,0 +1,31 @@
+// A media link through the relay server. The link binds to the relay, the device is asked through the session to join
+// it there, and a forward message splices the two. Belongs to "ClientCore".
+#pragma once
+
+#include "session/media/SubConnection.h"
+
+class VantriProTcpRelayConnection final : public SubConnection {
+public:
+    explicit VantriProTcpRelayConnection(VantriProSubSession& subSession);
+    /// Cancels a device request that is still pending.
+    ~VantriProTcpRelayConnection() override;
+
+    int ConnectToPeer(const std::string& ip, std::uint16_t port, bool bIsIPV6) override;
+
+private:
+    class RelayReqCallback;
+
+    enum class State { Connecting, Binding, Bound };
+
+    void OnLinkUp() override;
+    SdkResultCode OpenFailure(short events) const override;
+    void OnRelayMessage(std::string_view body) override;
+    int SendRelayReqToDevice(int nSessionId, int nSockFd);
+    void OnDeviceVerdict(SdkResultCode code);
+
+    State m_state = State::Connecting;
+    Endpoint m_relay;
+    /// The pending device request, or 0.
+    std::uint64_t m_nReqNum = 0;
+    Timer m_heartbeatTimer;
+};
