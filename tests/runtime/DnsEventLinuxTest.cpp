@@ -1,0 +1,97 @@
+#include "runtime/DnsEvent.h"
+#include "support/Inbox.h"
+#include "support/Loopback.h"
+#include "support/NameServer.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+struct Result {
+    int number;
+    int error;
+    std::vector<std::string> addresses;
+};
+
+class Resolver : public testing::Test {
+protected:
+    /// Starts the resolver on a machine with this resolver configuration.
+    void Start(const std::string& configuration)
+    {
+        UseResolverConfiguration(configuration);
+        m_ground.reset(GroundMsInit("Requester"));
+        m_dns.reset(DnsEventBaseCreate());
+        ASSERT_TRUE(m_dns);
+    }
+
+    int Ask(const std::string& name, DnsFamily family = DnsFamily::Any)
+    {
+        return DnsEventReqAdd(m_dns.get(), name, family, m_ground.get(), [this](int number, int error, auto& found) {
+            EXPECT_TRUE(GroundMsIsLoopThread(m_ground.get()));
+            Result result{number, error, {}};
+            for (const DnsAddress& address : found)
+                result.addresses.push_back((address.isIPv6 ? "6:" : "4:") + address.text);
+            m_results.Push(result);
+        });
+    }
+
+    Result Resolve(const std::string& name, DnsFamily family = DnsFamily::Any)
+    {
+        const int number = Ask(name, family);
+        Result result = m_results.Take().value_or(Result{});
+        EXPECT_EQ(result.number, number);
+        return result;
+    }
+
+    Inbox<Result> m_results;
+    GroundMsPtr m_ground;
+    DnsEventPtr m_dns;
+};
+
+} // namespace
+
+TEST_F(Resolver, AnswersFromARealNameServer)
+{
+    const NameServer server({"both.test,192.0.2.7,2001:db8::7"});
+    Start("nameserver 127.0.0.1\n");
+    EXPECT_THAT(Resolve("both.test").addresses, UnorderedElementsAre("4:192.0.2.7", "6:2001:db8::7"));
+    EXPECT_THAT(Resolve("both.test", DnsFamily::IPv4).addresses, ElementsAre("4:192.0.2.7"));
+    const Result missing = Resolve("missing.test");
+    EXPECT_NE(missing.error, 0);
+    EXPECT_EQ(missing.number, 3);
+}
+
+TEST_F(Resolver, WorksOnAMachineWithoutNameServers)
+{
+    const NameServer server({"one.test,192.0.2.1"});
+    Start("# none\n");
+    EXPECT_THAT(Resolve("198.51.100.3").addresses, ElementsAre("4:198.51.100.3"));
+    EXPECT_THAT(Resolve("localhost", DnsFamily::IPv4).addresses, testing::Contains("4:127.0.0.1"));
+    EXPECT_NE(Resolve("one.test").error, 0);
+    DnsEventAddNameServer(m_dns.get(), "127.0.0.1");
+    EXPECT_THAT(Resolve("one.test").addresses, ElementsAre("4:192.0.2.1"));
+}
+
+TEST_F(Resolver, NothingReachesARequesterThatHasGone)
+{
+    const UniqueSocket silentServer(UDPOpen());
+    ASSERT_TRUE(BindSockPort(silentServer.Get(), 53));
+    Start("nameserver 127.0.0.1\n");
+    GroundMsRun(m_ground.get(), [&] {
+        const int answered = Ask("192.0.2.1");
+        const int pending = Ask("cancelled.test");
+        Ask("192.0.2.2");
+        Ask("abandoned.test");
+        // This call returns only after the resolver has posted both literal results to this busy loop.
+        DnsEventAddNameServer(m_dns.get(), "127.0.0.1");
+        DnsEventReqDel(m_dns.get(), answered);
+        DnsEventReqDel(m_dns.get(), pending);
+        DnsEventReqDel(m_dns.get(), pending);
+        m_dns.reset();
+    });
+    m_ground.reset();
+    EXPECT_EQ(m_results.Size(), 0U);
+}
