@@ -13,6 +13,18 @@
 namespace {
 
 constexpr std::uint16_t kNameServerPort = 53;
+constexpr const char* kConfiguration = "/etc/resolv.conf";
+
+/// Puts an empty file over the configuration, for this process alone.
+bool MountOwnConfiguration()
+{
+    const auto file = std::filesystem::temp_directory_path() / ("resolv-" + std::to_string(getpid()));
+    const bool mounted = std::ofstream(file) && unshare(CLONE_NEWNS) == 0 &&
+                         mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                         mount(file.c_str(), kConfiguration, nullptr, MS_BIND, nullptr) == 0;
+    std::filesystem::remove(file);
+    return mounted;
+}
 
 std::vector<std::string> ServerCommand(const std::vector<std::string>& records)
 {
@@ -35,13 +47,10 @@ bool IsListening()
 
 void UseResolverConfiguration(const std::string& text)
 {
-    const auto file = std::filesystem::temp_directory_path() / ("resolv-" + std::to_string(getpid()));
-    std::ofstream(file) << text;
-    const bool mounted = unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                         mount(file.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) == 0;
-    std::filesystem::remove(file);
-    if (!mounted)
+    static const bool bOwnFile = MountOwnConfiguration();
+    if (!bOwnFile)
         throw std::runtime_error("cannot replace the resolver configuration");
+    std::ofstream(kConfiguration) << text;
 }
 
 NameServer::NameServer(const std::vector<std::string>& records) : m_server(ServerCommand(records))
