@@ -64,6 +64,9 @@ struct TalkFrame {
     std::string bytes;
 };
 
+class DeviceServices;
+class MediaServer;
+
 class Device {
 public:
     using Script = std::function<void(const DeviceMessage&)>;
@@ -144,15 +147,16 @@ public:
 private:
     class LanPort;
     class Uplink;
-    class Services;
 
-    void Receive(const DeviceMessage& message);
+    void Receive(const Transmit& transmit, Road road);
+    void CheckAddressing(const DeviceMessage& message) const;
 
     Site& m_site;
     const DeviceOptions m_options;
     std::map<std::uint32_t, Script> m_scripts;
     std::map<std::uint32_t, std::size_t> m_counts;
-    std::unique_ptr<Services> m_pServices;
+    std::unique_ptr<MediaServer> m_pMedia;
+    std::unique_ptr<DeviceServices> m_pServices;
     std::unique_ptr<LanPort> m_pLanPort;
     std::unique_ptr<Uplink> m_pUplink;
 };

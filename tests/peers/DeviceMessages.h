@@ -66,8 +66,11 @@ struct DeviceMessage : Transmit {
     std::string Json() const { return payload.substr(0, payload.find('\0')); }
 };
 
-/// Checks the payload against what the message's number calls for. Throws Malformed.
-DeviceMessage ReadDeviceMessage(Transmit transmit, Road road);
+/// Whether a request of this number is one for parameters or menus.
+bool CarriesJson(std::uint32_t number);
+
+/// Checks the payload against what the message's number calls for, and fills in the record. Throws Malformed.
+void ReadPayload(DeviceMessage& message);
 
 std::string GenericAnswer(std::int32_t result);
 /// 0 and 4 accept, 5 says that the device has reset its session.

@@ -47,8 +47,8 @@ struct Footage {
     std::size_t videoBytes = 2000;
     std::size_t audioBytes = 320;
     std::uint32_t keyFrameEvery = 25;
-    std::uint8_t videoCodec = 0;
-    std::uint8_t audioCodec = 0;
+    std::uint8_t videoCodec = 1;
+    std::uint8_t audioCodec = 3;
     /// Real pictures, shown in a loop in place of patterns. Every keyFrameEvery-th must be a key frame.
     std::vector<std::string> pictures;
 

@@ -29,6 +29,8 @@ public:
     /// Runs when the backlog has shrunk.
     void OnRoom(std::function<void()> onRoom) { m_onRoom = std::move(onRoom); }
 
+    /// False from Close or the end on; what is sent then goes nowhere.
+    bool IsOpen() const { return m_pMs && !m_bClosing; }
     void Send(std::string_view bytes);
     /// What is sent from now on waits this long first. The order is kept.
     void Delay(std::chrono::milliseconds delay) { m_delay = delay; }

@@ -21,19 +21,15 @@ public:
     Inbox<RelayBind> binds;
 
 private:
-    struct Splice {
-        LinkPtr device;
-        bool forwarding = false;
-    };
-
     std::size_t OnBytes(LinkId id, std::string_view bytes) override;
     void OnEnd(LinkId id) override;
     void Bind(LinkId id, std::string_view body);
+    void Forward(LinkId id, std::string_view body);
     void Join(LinkId id, std::string_view body);
 
     std::string m_strAccess;
-    /// By the client's link.
-    std::map<LinkId, Splice> m_splices;
+    /// The device's link of each client that has bound; null until the device has joined.
+    std::map<LinkId, LinkPtr> m_devices;
 };
 
 } // namespace peers

@@ -17,7 +17,7 @@ public:
 
     /// While on, nothing listens on the port. Links that are open stay.
     void Refuse(bool refuse = true);
-    /// While on, messages are read and filed but not acted on.
+    /// While on, messages are filed in rawMessages and nothing else is done; heartbeats go unanswered.
     void Silence(bool silent = true);
     /// Whatever is sent on a client link from now on waits this long.
     void Delay(std::chrono::milliseconds delay);
@@ -66,7 +66,8 @@ private:
         bool thenHangUp;
     };
 
-    void Listen();
+    /// Returns the port.
+    std::uint16_t Listen();
     void Accept(ClientMsPtr ms);
     void ForEachLink(const std::function<void(Link&)>& action);
 

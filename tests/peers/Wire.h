@@ -13,6 +13,7 @@ std::string LinkFrame(std::string_view body);
 
 /// The whole frame at the front of the bytes, length included, once it is all there.
 std::optional<std::string_view> FirstLinkFrame(std::string_view bytes);
+std::string_view LinkFrameBody(std::string_view frame);
 
 /// A call to the region server or the gateway, or their answer.
 struct TupPacket {
@@ -78,6 +79,10 @@ struct StreamHead {
     std::uint32_t length = 0;
 
     std::string Bytes() const;
+    /// The message's size with its head, and its body within the bytes that the head came from.
+    std::size_t Total() const { return kSize + length; }
+    std::string_view Body(std::string_view bytes) const { return bytes.substr(kSize, length); }
+
     /// The head at the front of the bytes, once it is there together with its body.
     static std::optional<StreamHead> First(std::string_view bytes);
 };

@@ -1,0 +1,48 @@
+#include "peers/Cloud.h"
+
+#include <thread>
+
+namespace peers {
+namespace {
+
+ServiceAddress Named(Endpoint endpoint)
+{
+    return {MsIPv4IntToStr(endpoint.ip), endpoint.port};
+}
+
+} // namespace
+
+Cloud::Cloud(const CloudOptions& options)
+    : gateway(Add<Gateway>(Endpoint{options.ip, options.gatewayPort}, options.gatewayDevicePort)),
+      relay(Add<Relay>(Endpoint{options.ip, options.relayPort}, options.relayAccess)),
+      region(Add<Region>(Endpoint{options.ip, options.regionPort},
+                         ServiceAddresses{Named(gateway.Address()), Named(options.mapping), Named(relay.Address())})),
+      search(Add<SearchResponder>())
+{
+}
+
+Device& Cloud::AddDevice(DeviceOptions options)
+{
+    options.gateway = gateway.DeviceAddress();
+    Device& device = Add<Device>(std::move(options));
+
+    const auto deadline = std::chrono::steady_clock::now() + kPatience;
+    while (device.LoginId() == 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            throw std::runtime_error(device.Id() + " did not get logged in");
+        std::this_thread::sleep_for(200us);
+    }
+    if (device.Options().discoverable)
+        SetDiscoverable(device);
+    return device;
+}
+
+void Cloud::SetDiscoverable(Device& device, bool discoverable)
+{
+    if (discoverable)
+        search.SetAnswer(device.Id(), device.SearchAnswer(), device.Lan().Address().ip);
+    else
+        search.RemoveAnswer(device.Id());
+}
+
+} // namespace peers
