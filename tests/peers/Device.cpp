@@ -148,11 +148,11 @@ std::string Device::SearchAnswer() const
 std::string Device::Command(std::string_view cmd, std::string_view members) const
 {
     const Endpoint lan = m_pLanPort->Address();
-    std::string text = Format(R"({"device_id":%s,"dev_username":%s,"dev_passwd":%s,)"
-                              R"("dev_local_ip":"%s","dev_local_port":%u,"cmd":%s)",
-                              Quoted(Id()).c_str(), Quoted(m_options.userName).c_str(),
-                              Quoted(m_options.password).c_str(), MsIPv4IntToStr(lan.ip).c_str(), lan.port,
-                              Quoted(cmd).c_str());
+    std::string text =
+        Format(R"({"device_id":%s,"dev_username":%s,"dev_passwd":%s,)"
+               R"("dev_local_ip":"%s","dev_local_port":%u,"cmd":%s)",
+               Quoted(Id()).c_str(), Quoted(m_options.userName).c_str(), Quoted(m_options.password).c_str(),
+               MsIPv4IntToStr(lan.ip).c_str(), lan.port, Quoted(cmd).c_str());
     if (!members.empty())
         text.append(",").append(members);
     return text + '}';
@@ -185,8 +185,8 @@ void Device::CheckAddressing(const DeviceMessage& message) const
 {
     Require(message.seq > 0 && message.deviceId == Id() && message.value6 == 1, "wrong sequence number or device");
     const bool isCloud = message.road == Road::Cloud;
-    Require(message.text7 == (isCloud ? kDeviceRouteText : "") && message.value8 == (isCloud ? kDeviceRouteNumber : 0) &&
-                message.value9 == (isCloud ? 1 : 0),
+    Require(message.text7 == (isCloud ? kDeviceRouteText : "") &&
+                message.value8 == (isCloud ? kDeviceRouteNumber : 0) && message.value9 == (isCloud ? 1 : 0),
             "the route values are not those of the device information");
 }
 

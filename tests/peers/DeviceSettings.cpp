@@ -6,9 +6,9 @@ namespace peers {
 namespace {
 
 /// The members of a command that say who asks for what, and so are no settings.
-const std::set<std::string> kEnvelope{"device_id",  "dev_username", "dev_passwd", "pwd_encrypt", "dev_local_ip",
-                                      "dev_local_port", "cmd",      "cmd_type",   "channel",     "channel_id",
-                                      "stream",     "main_menu",    "child_menu", "third_menu"};
+const std::set<std::string> kEnvelope{"device_id",      "dev_username", "dev_passwd", "pwd_encrypt", "dev_local_ip",
+                                      "dev_local_port", "cmd",          "cmd_type",   "channel",     "channel_id",
+                                      "stream",         "main_menu",    "child_menu", "third_menu"};
 
 std::string ChannelPlace(int channel)
 {
@@ -82,7 +82,8 @@ std::string DeviceSettings::Value(const std::string& place, const std::string& n
 std::string DeviceSettings::ChannelInfo(int channel) const
 {
     const std::string place = ChannelPlace(channel);
-    std::string info = R"({"channel_name":)" + Value(place, "channel_name", Quoted("Channel " + std::to_string(channel)));
+    std::string info =
+        R"({"channel_name":)" + Value(place, "channel_name", Quoted("Channel " + std::to_string(channel)));
     info += R"(,"motswitch":)" + Value(place, "motswitch", "false");
     info += R"(,"enable":{"now_code_type":)" + Value(place, "now_code_type", "1");
     info += R"(,"isopen":)" + Value(place, "isopen", "false") + R"(,"exist_code_type":["H264","H265"]},"stream":[)";

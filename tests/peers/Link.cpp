@@ -7,25 +7,10 @@
 namespace peers {
 namespace {
 
-constexpr std::size_t kReadAhead = 256 << 10;
+constexpr std::size_t kReadAhead = 64 << 10;
 constexpr std::size_t kWriteLow = 64 << 10;
 constexpr std::size_t kWriteHigh = 256 << 10;
 constexpr auto kRetryDelay = 1ms;
-
-template <class Value>
-void SetSocketOption(ClientMs* ms, int level, int name, const Value& value)
-{
-    if (const MsSocket sock = ClientMsGetFd(ms); sock > 0)
-        setsockopt(sock, level, name, reinterpret_cast<const char*>(&value), sizeof value);
-}
-
-/// Small messages leave at once, so that a peer adds no delay of its own to what is measured.
-void SendPromptly(ClientMs* ms)
-{
-    constexpr int kTcpLevel = 6;
-    constexpr int kNoDelay = 1;
-    SetSocketOption(ms, kTcpLevel, kNoDelay, 1);
-}
 
 } // namespace
 
@@ -33,7 +18,6 @@ LinkPtr Link::Adopt(Site& site, std::string name, ClientMsPtr ms)
 {
     auto link = std::make_shared<Link>(site, std::move(name), std::move(ms));
     link->Attach();
-    SendPromptly(link->m_pMs.get());
     ClientMsEnable(link->m_pMs.get(), kMsRead | kMsWrite);
     return link;
 }
@@ -60,11 +44,10 @@ void Link::Attach()
 {
     const auto onRead = [](ClientMs*, void* self) { static_cast<Link*>(self)->Read(); };
     const auto onWrite = [](ClientMs*, void* self) { static_cast<Link*>(self)->Flush(); };
-    const auto onEvent = [](ClientMs* ms, short events, void* self) {
+    const auto onEvent = [](ClientMs*, short events, void* self) {
         auto* link = static_cast<Link*>(self);
         if (events != kMsEventConnected)
             return link->Drop();
-        SendPromptly(ms);
         link->m_bConnected = true;
         link->Flush();
     };
@@ -81,9 +64,8 @@ void Link::OnBytes(Reader reader)
 void Link::Read()
 {
     const LinkPtr self = shared_from_this();
-    const std::size_t kept = m_input.size();
-    m_input.resize(kept + evbuffer_get_length(ClientMsGetInput(m_pMs.get())));
-    m_input.resize(kept + ClientMsRead(m_pMs.get(), m_input.data() + kept, m_input.size() - kept));
+    char buffer[kReadAhead];
+    m_input.append(buffer, ClientMsRead(m_pMs.get(), buffer, sizeof buffer));
 
     std::size_t used = 0;
     try {
@@ -173,8 +155,9 @@ void Link::Drop()
 
 void Link::Abort()
 {
-    if (m_pMs)
-        SetSocketOption(m_pMs.get(), SOL_SOCKET, SO_LINGER, linger{1, 0});
+    const linger resetOnClose{1, 0};
+    if (const MsSocket sock = m_pMs ? ClientMsGetFd(m_pMs.get()) : 0; sock > 0)
+        setsockopt(sock, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&resetOnClose), sizeof resetOnClose);
     Drop();
 }
 

@@ -1,0 +1,112 @@
+// The simulated cloud and its devices as a program, for the demo, the benchmarks and hosts in other processes.
+#include "peers/Cloud.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+constexpr const char* kUsage = R"(Usage: quorva_simulator [OPTION]...
+Serves a simulated cloud until it is killed. Breaches of the protocol are printed on standard error.
+
+  --address IP        where the servers listen (127.0.0.1); the region server's port is 35008
+  --ready FILE        create this file once everything is up
+  --camera ID         add a camera
+  --recorder ID       add a recorder
+
+These apply to the devices added after them, whose user is "admin" with the password "s3cret-pw":
+  --route lan|relay   whether they answer the local search, which makes a host fetch media directly (relay)
+  --channels N        channels of a recorder (4)
+  --h264 FILE         show this stream, made with access unit delimiters and a key frame every 25 pictures
+  --frame-bytes N     show patterns of this size (2000)
+  --pace real|flood   send live frames 25 times a second, or as fast as they are taken (real)
+  --stamp on|off      put the time of sending at the front of each live frame (off)
+  --record-seconds N  the length of each of their three recordings (30)
+)";
+
+struct Setup {
+    peers::CloudOptions cloud;
+    std::vector<peers::DeviceOptions> devices;
+    std::string readyFile;
+};
+
+std::vector<std::string> ReadPictures(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    auto pictures = peers::SplitPictures(std::string(std::istreambuf_iterator<char>(file), {}));
+    if (pictures.empty())
+        throw std::runtime_error("no pictures in " + path);
+    return pictures;
+}
+
+/// True for the first of the two words, false for the second.
+bool Choose(const std::string& value, const char* yes, const char* no)
+{
+    if (value != yes && value != no)
+        throw std::invalid_argument(value);
+    return value == yes;
+}
+
+Setup ReadArguments(const std::vector<std::string>& arguments)
+{
+    Setup setup;
+    peers::DeviceOptions next = peers::Recorder();
+    const auto addDevice = [&](const std::string& id) -> peers::DeviceOptions& {
+        next.id = id;
+        return setup.devices.emplace_back(next);
+    };
+    using Value = const std::string&;
+    const std::map<std::string, std::function<void(Value)>> options{
+        {"--address", [&](Value ip) { setup.cloud.ip = setup.cloud.mapping.ip = next.lan.ip = MsIPv4StrToInt(ip); }},
+        {"--ready", [&](Value path) { setup.readyFile = path; }},
+        {"--recorder", addDevice},
+        {"--camera",
+         [&](Value id) {
+             peers::DeviceOptions& camera = addDevice(id);
+             camera.type = peers::Camera().type;
+             camera.channels = 1;
+         }},
+        {"--route", [&](Value route) { next.discoverable = Choose(route, "lan", "relay"); }},
+        {"--channels", [&](Value count) { next.channels = std::stoi(count); }},
+        {"--h264", [&](Value path) { next.footage.pictures = ReadPictures(path); }},
+        {"--frame-bytes", [&](Value size) { next.footage.videoBytes = std::stoul(size); }},
+        {"--pace",
+         [&](Value pace) {
+             next.livePace = Choose(pace, "real", "flood") ? peers::LivePace::RealTime : peers::LivePace::Flood;
+         }},
+        {"--stamp", [&](Value stamp) { next.stampSendTime = Choose(stamp, "on", "off"); }},
+        {"--record-seconds", [&](Value seconds) { next.recordings = peers::Recordings(3, std::stoi(seconds)); }},
+    };
+    for (std::size_t at = 0; at < arguments.size(); at += 2)
+        options.at(arguments[at])(arguments.at(at + 1));
+    return setup;
+}
+
+[[noreturn]] void Serve(const Setup& setup)
+{
+    peers::Cloud cloud(setup.cloud);
+    cloud.KeepRecords(false);
+    for (const peers::DeviceOptions& device : setup.devices)
+        cloud.AddDevice(device);
+    if (!setup.readyFile.empty())
+        std::ofstream(setup.readyFile) << "ready\n";
+    for (;;)
+        std::this_thread::sleep_for(1h);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        Serve(ReadArguments({argv + 1, argv + argc}));
+    } catch (const std::logic_error&) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quorva_simulator: %s\n", error.what());
+        return 1;
+    }
+}
