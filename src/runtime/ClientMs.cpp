@@ -7,7 +7,7 @@ ClientMs* ClientMsNewSSL(GroundMs* ground, MsSocket sock, ClientMsType type, boo
 {
     std::unique_ptr<ClientMs> ms;
     if (ground)
-        ms = type == ClientMsUdt ? nullptr : NewTcpClient(ground, sock);
+        ms = type == ClientMsUdt ? NewUdtClient(ground, sock) : NewTcpClient(ground, sock);
     if (!ms)
         RUNTIME_LOG("no session of type %d", type);
     return ms.release();

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -54,6 +55,7 @@ struct GroundMs {
     TimerSet timers;
     std::deque<Closure> deferred;
     Timer* pDeferTimer = nullptr;
+    std::map<const GroundExitListener*, Closure> exitListeners;
 };
 
 namespace {
@@ -166,6 +168,8 @@ void GroundMainLoop(GroundMs* ground, GroundMsStartFn onStart)
         RunGuarded([&] { onStart(ground, ground->data, ground->value); });
     event_base_dispatch(ground->base.get());
     RunDeferred(ground);
+    while (!ground->exitListeners.empty())
+        RunGuarded(ground->exitListeners.extract(ground->exitListeners.begin()).mapped());
     RUNTIME_LOG("End");
 }
 
@@ -312,4 +316,14 @@ void GroundMsDefer(GroundMs* ground, Closure work)
 {
     ground->deferred.push_back(std::move(work));
     ground->pDeferTimer->Trigger();
+}
+
+GroundExitListener::GroundExitListener(GroundMs* ground, Closure onExit) : m_pGround(ground)
+{
+    ground->exitListeners.emplace(this, std::move(onExit));
+}
+
+GroundExitListener::~GroundExitListener()
+{
+    m_pGround->exitListeners.erase(this);
 }

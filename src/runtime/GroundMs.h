@@ -69,3 +69,16 @@ void GroundMsPost(GroundMs* ground, std::function<void()> work);
 /// On the loop's own thread: runs the closure once the current callback has returned, or when the loop ends.
 /// This is how an object that may be in the middle of a call is destroyed.
 void GroundMsDefer(GroundMs* ground, std::function<void()> work);
+
+/// Runs a closure on the loop's thread as the very last thing before the Ground ends, unless it has been destroyed by
+/// then. For what outlives its user and still has events on the base. Made and destroyed on the loop's thread.
+class GroundExitListener {
+public:
+    GroundExitListener(GroundMs* ground, std::function<void()> onExit);
+    ~GroundExitListener();
+    GroundExitListener(const GroundExitListener&) = delete;
+    GroundExitListener& operator=(const GroundExitListener&) = delete;
+
+private:
+    GroundMs* m_pGround;
+};

@@ -52,3 +52,5 @@ struct ServerMs {
 /// Each gives null on failure and then leaves the socket to the caller.
 std::unique_ptr<ClientMs> NewTcpClient(GroundMs* ground, MsSocket sock);
 std::unique_ptr<ServerMs> NewTcpServer(const ServerMsParam& param, MsSocket sock);
+std::unique_ptr<ClientMs> NewUdtClient(GroundMs* ground, MsSocket sock);
+std::unique_ptr<ServerMs> NewUdtServer(const ServerMsParam& param, MsSocket sock);

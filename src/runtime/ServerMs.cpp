@@ -8,7 +8,7 @@ ServerMs* ServerMsNew(GroundMs* ground, ServerMsAcceptCb onAccept, ServerMsError
     if (!ground || !onAccept || sock <= 0)
         return nullptr;
     const ServerMsParam param{ground, onAccept, onError, user, backlog};
-    return (type == ClientMsUdt ? nullptr : NewTcpServer(param, sock)).release();
+    return (type == ClientMsUdt ? NewUdtServer(param, sock) : NewTcpServer(param, sock)).release();
 }
 
 void ServerMsFree(ServerMs* server)

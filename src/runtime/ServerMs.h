@@ -6,7 +6,7 @@
 
 struct ServerMs;
 
-/// The new session belongs to the callee, who sets its callbacks and enables reading.
+/// The new session belongs to the callee, who sets its callbacks and watermarks and enables reading.
 using ServerMsAcceptCb = void (*)(ServerMs* server, ClientMs* ms, Endpoint peer, void* user);
 using ServerMsErrorCb = void (*)(ServerMs* server, void* user);
 

@@ -25,6 +25,11 @@ int SctUnitedInit(SctUnitedRecvCb hook, void* user);
 /// Returns 0, or -1 when the transport was not in use.
 int SctUnitedCleanup();
 
+/// For a second user of the transport in one process, such as a simulated device; on the port's Ground. From now on
+/// the foreign datagrams of this socket's port go to this hook, and SctUnitedCleanup leaves the port alone.
+/// Returns 0, or -1 when the socket has not been given to the transport on this Ground.
+int SctAdoptPort(MsSocket udpSock, SctUnitedRecvCb hook, void* user);
+
 /// Enough input has arrived, or the output has sunk below its low watermark.
 using SctReadCb = void (*)(SctSock* sock, void* user);
 /// The events are kMsEventConnected, kMsEventError (the connection broke) and the two time-outs.

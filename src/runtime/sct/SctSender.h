@@ -1,0 +1,93 @@
+// The sending half of a connection: cuts messages into numbered packets, paces them, and repeats them until they are
+// acknowledged. There is no congestion window; only the period and the peer's flow window limit it.
+// Pure logic, without clock or socket. No locking.
+#pragma once
+
+#include "runtime/containers/RingAry.h"
+#include "runtime/sct/SctBuffers.h"
+#include "runtime/sct/SctCarrier.h"
+#include "runtime/sct/SctRate.h"
+#include "runtime/sct/SctSndLossList.h"
+
+class SctSender {
+public:
+    SctSender(SctCarrier& carrier, const SctTerms& terms, SctTime now);
+
+    /// Takes whole messages while the send buffer has room. Returns whether it took any.
+    bool SctSenderAddData(SctOutput& output, SctTime now);
+    void OutgoingOnAck(const SctPacket& packet, SctTime now);
+    /// False for a NAK that names something never sent; the connection cannot go on after that.
+    bool OutgoingOnNak(const SctPacket& packet, SctTime now);
+
+    /// When OnTimer is due. Any call may move it, and it is never kSctNever while something is unacknowledged.
+    SctTime Deadline() const { return std::min(m_sendDue, m_rateDue); }
+    void OnTimer(SctTime now);
+
+    SctTime Period() const { return m_rate.Period(); }
+
+private:
+    enum class State { None, Advance, Idle, ResendAll, ResendLost };
+
+    /// A piece of one of m_messages.
+    struct Packet {
+        const char* data = nullptr;
+        std::uint32_t length = 0;
+        std::uint32_t info = 0;
+    };
+
+    void Enter(State state, SctTime due);
+    void GoIdle(SctTime now);
+    void AdvanceSendPro(SctTime now);
+    void SctSendIdle(SctTime now);
+    void SctSendExpCheck(SctTime now);
+    void SctSendResendAll(SctTime now);
+    void SctSendResendLost(SctTime now);
+    void Transmit(SctSeq seq, SctTime now);
+    void StartRateTimer(SctTime now);
+
+    void CutMessage();
+    void SctSendRelease();
+    void OnRepeatedAck(SctTime now);
+    void EndTimeoutResend();
+    void AnswerAck(std::uint32_t ackNo, SctTime now);
+    int RecordLoss(SctSeq first, SctSeq last);
+
+    int InFlight() const { return SeqOff(m_lastAck, m_nextToSend); }
+    bool HasUnsent() const { return m_nextToSend != m_nextToAssign; }
+    bool CanSendNew() const { return HasUnsent() && InFlight() + 1 < m_nFlowWindow; }
+    bool IsResending() const { return m_state == State::ResendAll || m_state == State::ResendLost; }
+
+    SctCarrier& m_carrier;
+    const std::size_t m_nMss;
+    const int m_nPacketLimit;
+    const SctTime m_created;
+
+    std::deque<std::string> m_messages; ///< Taken and not yet acknowledged to their end.
+    std::string_view m_uncut;           ///< The end of the newest message, while the ring has no room for it.
+    std::uint32_t m_nMsgNo = 0;         ///< Of the newest message.
+    RingAry<Packet> m_ring;
+    SctSndLossList m_lossList;
+
+    // In this order along the stream; the ring holds everything from the first up to the last.
+    SctSeq m_lastAck;
+    SctSeq m_nextToSend;
+    SctSeq m_nextToAssign;
+
+    State m_state = State::None;
+    SctTime m_sendDue = kSctNever;
+    SctTime m_rateDue = kSctNever;
+    SctTime m_nextSendTime;
+    SctRate m_rate;
+    SctTime m_rtt = kSctInitialRtt;
+    int m_nFlowWindow;
+
+    SctTime m_lastAckTime;
+    bool m_bAnyAcked = false;
+    unsigned m_nRepeatedAcks = 0;
+    SctTime m_lastAck2Time = SctTime::min();
+    SctSeq m_lastAnswered = -1;
+
+    std::optional<SctSeq> m_resendAt; ///< Where a time-out resend goes on.
+    int m_nResendCount = 1;
+    SctTime m_resendDeadline;
+};
