@@ -42,8 +42,14 @@ struct OutcomeCodes {
     EmptyAnswer empty = EmptyAnswer::Fails;
 };
 
+/// The code for a result that the device has stated.
+SdkResultCode JudgeResult(int deviceResult, const OutcomeCodes& codes);
+
 /// The code for the answer. An accepting message of the request's own gives kSuccess with its payload unread.
 SdkResultCode JudgeAnswer(const DeviceAnswer& answer, const OutcomeCodes& codes);
 
 /// JudgeAnswer for a request whose accepting message is empty or holds a JSON text.
 SdkResultCode JudgeJsonAnswer(const DeviceAnswer& answer, const OutcomeCodes& codes, SdkResultCode notJson);
+
+/// The words with which a log line ends that tells this outcome, such as "timeout!".
+const char* OutcomeWords(SdkResultCode code, const OutcomeCodes& codes);

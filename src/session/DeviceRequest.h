@@ -65,6 +65,8 @@ public:
 protected:
     /// What the device's consent changes in the session. Returns the code to report.
     virtual SdkResultCode OnAccepted() { return kSuccess; }
+    /// What was asked, for the log line that tells the outcome.
+    virtual std::string Subject() const;
 
     const int m_nChannel;
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "session/Session.h"
+#include "session/media/SubSession.h"
 #include "session/nat/SessionRoutes.h"
 
 class DeviceMedia;
@@ -46,6 +47,9 @@ public:
     /// The stream that is filed under the key, or null.
     VantriProSubSession* FindStream(MissionKey mission) const;
 
+    /// Files a new stream without a connection. When the key is taken, the stream that holds it is returned instead.
+    VantriProSubSession& AddStream(MissionKey mission, VideoType type, int channel, int streamId = 0);
+
     /// How the start of a stream's connection went.
     struct StreamStart {
         /// kSuccess or kSubConnectionFailed.
@@ -60,9 +64,11 @@ public:
 private:
     class BuildSessionCallback;
 
+    VantriProSession(const Context& context, SessionType type, DeviceCredentials credentials);
+
     int NotifyDevStopSession();
     void FreeSessionInt();
-    void OnFileEnd(const R2046& push);
+    void OnFileEnd(std::string_view payload) const;
 
     // commands/LiveVideo.cpp
     class GetStreamInfoCallback;
@@ -70,8 +76,9 @@ private:
     int GetStreamInfo(const Command& cmd) override;
     int PlayLiveVideoStream(const Command& cmd) override;
     int StopLiveVideoStream(const Command& cmd) override;
-    /// The live stream of a channel, or null and a warning.
+    /// The live stream of a channel, or of the command's "channel_id". Null and a warning when there is none.
     VantriProSubSession* FindLiveStream(int channel) const;
+    VantriProSubSession* FindLiveStream(const Command& cmd) const;
 
     // commands/LiveAudio.cpp
     class PlayLiveAudioCallback;
@@ -85,6 +92,7 @@ private:
     int CloseTalk(const Command& cmd) override;
     int NvrOpenTalk(const Command& cmd) override;
     int NvrCloseTalk(const Command& cmd) override;
+    void EndTalk(VantriProSubSession& stream);
 
     // commands/RecordSearch.cpp
     class RecordSearchCallback;

@@ -1,0 +1,58 @@
+// The commands that switch the device's audio on and off inside a channel's live stream.
+#include "session/Command.h"
+#include "session/VantriProSession.h"
+#include "session/media/VantriProSubSession.h"
+
+namespace {
+
+constexpr OutcomeCodes kLiveAudioOutcomes{
+    /*timeout*/ 418,
+    /*failed*/ 417,
+    {{kDevNoAccount, kNoAccount}, {kDevWrongPassword, kWrongPassword}, {kDevNoPermission, kNoPermission}},
+    DeviceMsg::PlayLiveAudioAccepted};
+
+} // namespace
+
+class VantriProSession::PlayLiveAudioCallback : public StatusRequest {
+public:
+    PlayLiveAudioCallback(VantriProSession& session, int channel)
+        : StatusRequest(session, channel, kLiveAudioOutcomes, BuildLiveAudioStatusString)
+    {
+    }
+
+private:
+    SdkResultCode OnAccepted() override
+    {
+        VantriProSubSession* stream = m_session.FindLiveStream(m_nChannel);
+        if (!stream)
+            return kLiveAudioOutcomes.failed;
+        stream->SetAudioOpen(true);
+        return kSuccess;
+    }
+
+    std::string Subject() const override { return "open " + StatusRequest::Subject() + " live audio"; }
+};
+
+int VantriProSession::PlayLiveAudioStream(const Command& cmd)
+{
+    const VantriProSubSession* stream = FindLiveStream(cmd);
+    if (!stream)
+        return -1;
+    const int channel = stream->Channel();
+    if (stream->IsAudioOpen())
+        return REFUSE("channel: %d audio has been opened", channel);
+    return Request(DeviceMsg::PlayLiveAudio, R2024{channel}, std::make_unique<PlayLiveAudioCallback>(*this, channel));
+}
+
+int VantriProSession::StopLiveAudioStream(const Command& cmd)
+{
+    VantriProSubSession* stream = FindLiveStream(cmd);
+    if (!stream)
+        return -1;
+    if (!stream->IsAudioOpen())
+        return REFUSE("channel: %d audio has not open!", stream->Channel());
+    if (Send(DeviceMsg::StopLiveAudio, RChannel{stream->Channel()}) != 0)
+        return -1;
+    stream->SetAudioOpen(false);
+    return 0;
+}
