@@ -149,17 +149,20 @@ std::string BuildLivePlayResultString(std::string_view id, int channel, int stre
     return event.Add("HD", hd).Add("BD", bd).Add("fluent", fluent).Add("high_ppd_ch", high).Finish();
 }
 
-std::string BuildLivePlayingPercentString(std::string_view id, int channel, int stream, int code, int percent, ConnType connType)
+std::string BuildLivePlayingPercentString(std::string_view id, int channel, int stream, int code, int percent,
+                                          ConnType connType)
 {
     return StreamEvent("live_playing_percent", id, channel, stream, code, percent, connType);
 }
 
-std::string BuildRecordPlayingPercentString(std::string_view id, int channel, int stream, int code, int percent, ConnType connType)
+std::string BuildRecordPlayingPercentString(std::string_view id, int channel, int stream, int code, int percent,
+                                            ConnType connType)
 {
     return StreamEvent("record_playing_percent", id, channel, stream, code, percent, connType);
 }
 
-std::string BuildDownloadRecordFileString(std::string_view id, int channel, int stream, int code, int percent, ConnType connType)
+std::string BuildDownloadRecordFileString(std::string_view id, int channel, int stream, int code, int percent,
+                                          ConnType connType)
 {
     return StreamEvent("download_record_file", id, channel, stream, code, percent, connType);
 }
@@ -204,7 +207,8 @@ std::string BuildVoiceTalkStatusString(std::string_view id, int channel, int cod
     return StatusEvent(nvrFlag ? "nvr_voice_talk_status" : "voice_talk_status", id, channel, code);
 }
 
-std::string BuildRecordSearchString(std::string_view id, int channel, int stream, int code, const rapidjson::Value& data)
+std::string BuildRecordSearchString(std::string_view id, int channel, int stream, int code,
+                                    const rapidjson::Value& data)
 {
     EventText event("record_search", id);
     return event.Add("channel_id", channel).Add("stream_id", stream).Add("code", code).AddValue("data", data).Finish();
@@ -240,27 +244,32 @@ std::string BuildGetChildMenuBarString(std::string_view id, std::string_view mai
     return DeviceJsonEvent("get_child_menu_bar", id, {mainMenu}, std::nullopt, code, data);
 }
 
-std::string BuildGetChildMenuParamString(std::string_view id, std::string_view mainMenu, std::string_view childMenu, int channel, int code, std::string_view data)
+std::string BuildGetChildMenuParamString(std::string_view id, std::string_view mainMenu, std::string_view childMenu,
+                                         int channel, int code, std::string_view data)
 {
     return DeviceJsonEvent("get_child_menu_param", id, {mainMenu, childMenu}, channel, code, data);
 }
 
-std::string BuildSetChildMenuParamString(std::string_view id, std::string_view mainMenu, std::string_view childMenu, int channel, int code, std::string_view data)
+std::string BuildSetChildMenuParamString(std::string_view id, std::string_view mainMenu, std::string_view childMenu,
+                                         int channel, int code, std::string_view data)
 {
     return DeviceJsonEvent("set_child_menu_param", id, {mainMenu, childMenu}, channel, code, data);
 }
 
-std::string BuildGetThirdMenuBarString(std::string_view id, std::string_view mainMenu, std::string_view childMenu, int code, std::string_view data)
+std::string BuildGetThirdMenuBarString(std::string_view id, std::string_view mainMenu, std::string_view childMenu,
+                                       int code, std::string_view data)
 {
     return DeviceJsonEvent("get_third_menu_bar", id, {mainMenu, childMenu}, std::nullopt, code, data);
 }
 
-std::string BuildGetThirdMenuParamString(std::string_view id, std::string_view mainMenu, std::string_view childMenu, std::string_view thirdMenu, int code, std::string_view data)
+std::string BuildGetThirdMenuParamString(std::string_view id, std::string_view mainMenu, std::string_view childMenu,
+                                         std::string_view thirdMenu, int code, std::string_view data)
 {
     return DeviceJsonEvent("get_third_menu_param", id, {mainMenu, childMenu, thirdMenu}, std::nullopt, code, data);
 }
 
-std::string BuildSetThirdMenuParamString(std::string_view id, std::string_view mainMenu, std::string_view childMenu, std::string_view thirdMenu, int code, std::string_view data)
+std::string BuildSetThirdMenuParamString(std::string_view id, std::string_view mainMenu, std::string_view childMenu,
+                                         std::string_view thirdMenu, int code, std::string_view data)
 {
     return DeviceJsonEvent("set_third_menu_param", id, {mainMenu, childMenu, thirdMenu}, std::nullopt, code, data);
 }

@@ -5,8 +5,11 @@
 #include <cinttypes>
 
 Session::Session(const Context& context)
-    : m_strUserName(context.userName), m_clientRole(context.clientRole), m_pGround(context.ground),
-      m_transport(context.transport), m_handler(context.handler)
+    : m_strUserName(context.userName),
+      m_clientRole(context.clientRole),
+      m_pGround(context.ground),
+      m_transport(context.transport),
+      m_handler(context.handler)
 {
     m_tTransMsg.deviceId = context.deviceId;
     m_tTransMsg.value6 = 1;

@@ -50,7 +50,9 @@ private:
 };
 
 VantriProSession::VantriProSession(const Context& context, SessionType type, DeviceCredentials credentials)
-    : Session(context), m_nSessionType(type), m_credentials(std::move(credentials)),
+    : Session(context),
+      m_nSessionType(type),
+      m_credentials(std::move(credentials)),
       m_pDeviceMedia(std::make_unique<DeviceMedia>(context.deviceId, context.channelNum, context.mediaBuffer)),
       m_pRoutes(std::make_unique<SessionRoutes>(*this))
 {

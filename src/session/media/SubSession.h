@@ -1,6 +1,7 @@
 // One media stream of a device session, as the session files it under its mission key. Belongs to "ClientCore".
 #pragma once
 
+#include "runtime/Lifetime.h"
 #include "session/MissionKey.h"
 
 #include <chrono>
@@ -41,10 +42,14 @@ public:
     /// On these streams the device need not send anything.
     bool IsOutgoing() const { return m_videoType == VideoType::FaceLibUpload || m_videoType == VideoType::NvrTalk; }
 
+    /// Tells whether this very stream still exists.
+    Lifetime::Watcher Watch() const { return m_lifetime.Watch(); }
+
 private:
     VantriProSession& m_session;
     const MissionKey m_nMissNum;
     const VideoType m_videoType;
     const int m_nChannel;
     int m_nStreamId;
+    Lifetime m_lifetime;
 };
