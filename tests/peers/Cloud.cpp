@@ -1,7 +1,5 @@
 #include "peers/Cloud.h"
 
-#include <thread>
-
 namespace peers {
 namespace {
 
@@ -26,12 +24,8 @@ Device& Cloud::AddDevice(DeviceOptions options)
     options.gateway = gateway.DeviceAddress();
     Device& device = Add<Device>(std::move(options));
 
-    const auto deadline = std::chrono::steady_clock::now() + kPatience;
-    while (device.LoginId() == 0) {
-        if (std::chrono::steady_clock::now() > deadline)
-            throw std::runtime_error(device.Id() + " did not get logged in");
-        std::this_thread::sleep_for(200us);
-    }
+    if (!WaitFor([&] { return device.LoginId() != 0; }))
+        throw std::runtime_error(device.Id() + " did not get logged in");
     if (device.Options().discoverable)
         SetDiscoverable(device);
     return device;
