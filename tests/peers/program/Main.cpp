@@ -20,7 +20,7 @@ These apply to the devices added after them, whose user is "admin" with the pass
   --route lan|relay   whether they answer the local search, which makes a host fetch media directly (relay)
   --channels N        channels of a recorder (4)
   --h264 FILE         show this stream, made with access unit delimiters and a key frame every 25 pictures
-  --frame-bytes N     show patterns of this size (2000)
+  --frame-bytes N     show one picture of this size over and over, which costs the simulator least
   --pace real|flood   send live frames 25 times a second, or as fast as they are taken (real)
   --stamp on|off      put the time of sending at the front of each live frame (off)
   --record-seconds N  the length of each of their three recordings (30)
@@ -71,7 +71,7 @@ Setup ReadArguments(const std::vector<std::string>& arguments)
         {"--route", [&](Value route) { next.discoverable = Choose(route, "lan", "relay"); }},
         {"--channels", [&](Value count) { next.channels = std::stoi(count); }},
         {"--h264", [&](Value path) { next.footage.pictures = ReadPictures(path); }},
-        {"--frame-bytes", [&](Value size) { next.footage.videoBytes = std::stoul(size); }},
+        {"--frame-bytes", [&](Value size) { next.footage.pictures = {peers::Pattern(0, std::stoul(size))}; }},
         {"--pace",
          [&](Value pace) {
              next.livePace = Choose(pace, "real", "flood") ? peers::LivePace::RealTime : peers::LivePace::Flood;
