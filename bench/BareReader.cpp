@@ -36,7 +36,8 @@ std::string Ask(const UniqueSocket& sock, const RouterMessage& message)
 /// Logs in, builds a session and asks for live video. Returns the login id.
 std::uint32_t RequestVideo(const UniqueSocket& control, const std::string& deviceId)
 {
-    const auto loginId = static_cast<std::uint32_t>(Record::ParseNested(Ask(control, {0, kLogin, {}}), "-uuu").IntAt(1));
+    const auto loginId =
+        static_cast<std::uint32_t>(Record::ParseNested(Ask(control, {0, kLogin, {}}), "-uuu").IntAt(1));
     const auto request = [&](std::int32_t seq, std::uint32_t number, const Record& record) {
         const Transmit message{seq, number, loginId, 0, deviceId, 1, {}, 0, 0, record.Nested()};
         Ask(control, {0, kRouterTransmit, message.Nested()});

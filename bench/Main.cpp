@@ -117,7 +117,8 @@ Endpoint LocalAddressOf(const std::string& deviceId)
         const std::unique_ptr<Query> query(static_cast<Query*>(user));
         for (int n = 0; list && n < list->nCount; ++n)
             if (const P2PLocalDevice& device = list->pItems[n]; query->deviceId == device.szSerialNum)
-                query->found.set_value({MsIPv4StrToInt(device.szLocalIp), static_cast<std::uint16_t>(device.nLocalPort)});
+                query->found.set_value(
+                    {MsIPv4StrToInt(device.szLocalIp), static_cast<std::uint16_t>(device.nLocalPort)});
         return 0;
     };
     auto query = std::make_unique<Query>(Query{deviceId, {}});
