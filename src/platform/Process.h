@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 /// The system's number for the calling thread.
@@ -17,3 +18,6 @@ std::tm LocalTime(std::int64_t seconds);
 
 /// The file of fixed host names.
 std::string HostsFilePath();
+
+/// None when the variable is not set, which is not the same as an empty value.
+std::optional<std::string> EnvironmentValue(const char* name);

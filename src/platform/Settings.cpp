@@ -1,21 +1,11 @@
 #include "platform/Settings.h"
 
 #include "SettingDefaults.h"
+#include "platform/Process.h"
 
-#include <cstdlib>
 #include <sstream>
 
-#define SETTING(name) Lookup(#name, DEFAULT_##name)
-
-namespace {
-
-std::string Lookup(const char* name, const char* builtIn)
-{
-    const char* value = std::getenv(name);
-    return value ? value : builtIn;
-}
-
-} // namespace
+#define SETTING(name) EnvironmentValue(#name).value_or(DEFAULT_##name)
 
 namespace Settings {
 

@@ -30,6 +30,24 @@ struct MsIoBuf {
 int SocketLibraryStart();
 int SocketLibraryStop();
 
+/// Keeps the socket library running for as long as it lives. False when it did not start.
+class SocketLibraryUse {
+public:
+    SocketLibraryUse() = default;
+    ~SocketLibraryUse()
+    {
+        if (m_bStarted)
+            SocketLibraryStop();
+    }
+    SocketLibraryUse(const SocketLibraryUse&) = delete;
+    SocketLibraryUse& operator=(const SocketLibraryUse&) = delete;
+
+    explicit operator bool() const { return m_bStarted; }
+
+private:
+    bool m_bStarted = SocketLibraryStart() == 0;
+};
+
 /// A new socket, or 0.
 MsSocket UDPOpen();
 MsSocket TCPOpen();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 
 std::uint32_t CurrentThreadNumber()
 {
@@ -32,4 +33,10 @@ std::tm LocalTime(std::int64_t seconds)
 std::string HostsFilePath()
 {
     return "/etc/hosts";
+}
+
+std::optional<std::string> EnvironmentValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
 }

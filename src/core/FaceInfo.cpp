@@ -1,0 +1,273 @@
+#include "core/FaceInfo.h"
+
+#include "platform/Clock.h"
+#include "platform/File.h"
+#include "runtime/Bytes.h"
+#include "signalling/DebugLog.h"
+
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include <cinttypes>
+
+namespace DvClient {
+namespace {
+
+constexpr int kFaceInfoHeadSize = 128;
+constexpr int kBlobSizeLimit = 0x180000;
+constexpr std::size_t kFacePicHeadSize = 1200;
+constexpr std::size_t kFacePicReservedSize = 96;
+constexpr std::size_t kFacePicDetailsSize = 1100;
+constexpr std::size_t kFacePointRectSize = 16;
+constexpr std::size_t kLongestPath = 255;
+
+/// One of the four blocks that follow the head.
+struct Block {
+    const char* name;
+    std::uint32_t length;
+    /// None when the block reaches past the end of the blob.
+    std::optional<std::string_view> bytes;
+};
+
+struct FaceBlob {
+    Block streamFace{"stream face", 0, {}};
+    Block groupFace{"group face", 0, {}};
+    Block faceCapture{"face capture", 0, {}};
+    Block facePoints{"face point", 0, {}};
+    std::uint32_t facePositionCount = 0;
+    std::uint16_t similarity = 0;
+};
+
+struct FacePic {
+    /// A person's name or a face's attributes, depending on the block.
+    std::string_view details;
+    std::string_view jpeg;
+};
+
+/// How a picture's file is named, and what the log calls it.
+struct PictureKind {
+    const char* group;
+    const char* role;
+    const char* label;
+};
+constexpr PictureKind kStreamFace{"com", "capture", "compare capture"};
+constexpr PictureKind kGroupFace{"com", "lib", "compare lib"};
+constexpr PictureKind kFaceCapture{"cap", "capture", "only capture"};
+
+FaceBlob SplitBlob(std::string_view bytes)
+{
+    ByteReader reader(bytes);
+    ByteReader head(reader.Take(kFaceInfoHeadSize));
+    FaceBlob blob;
+    for (Block* block : {&blob.streamFace, &blob.groupFace, &blob.faceCapture, &blob.facePoints}) {
+        block->length = head.Little<std::uint32_t>();
+        if (const std::string_view taken = reader.Take(block->length); reader.Ok())
+            block->bytes = taken;
+    }
+    blob.facePositionCount = head.Little<std::uint32_t>();
+    blob.similarity = head.Little<std::uint16_t>();
+    LOG_DEBUG("dwStreamFaceLen: %u, dwGroupFaceLen: %u, dwFaceCaptureLen: %u, dwFacePoinLen: %u, "
+              "dwFacePositionCnt: %u, usSimilarity: %u",
+              blob.streamFace.length, blob.groupFace.length, blob.faceCapture.length, blob.facePoints.length,
+              blob.facePositionCount, blob.similarity);
+    return blob;
+}
+
+std::nullopt_t SkipMalformed(const Block& block)
+{
+    LOG_ERROR("malformed %s block of %u bytes!", block.name, block.length);
+    return std::nullopt;
+}
+
+/// None for a malformed block, and for one without a picture.
+std::optional<FacePic> ReadFacePic(const Block& block)
+{
+    ByteReader reader(block.bytes.value_or(""));
+    const auto jpegLength = reader.Little<std::uint32_t>();
+    reader.Skip(kFacePicReservedSize);
+    const FacePic pic{reader.Take(kFacePicDetailsSize), reader.Take(jpegLength)};
+    if (!reader.Ok())
+        return SkipMalformed(block);
+    return pic.jpeg.empty() ? std::nullopt : std::optional(pic);
+}
+
+/// As ReadFacePic, with the details cut to the person's name.
+std::optional<FacePic> ReadNamedFacePic(const Block& block)
+{
+    const std::optional<FacePic> pic = ReadFacePic(block);
+    if (!pic)
+        return std::nullopt;
+    const std::size_t nameLength = pic->details.find('\0');
+    if (nameLength == std::string_view::npos)
+        return SkipMalformed(block);
+    return FacePic{pic->details.substr(0, nameLength), pic->jpeg};
+}
+
+/// One event text in the making.
+class FaceEvent {
+public:
+    explicit FaceEvent(const char* type)
+    {
+        m_writer.StartObject();
+        Text("type", type);
+    }
+
+    FaceEvent& Text(const char* name, std::string_view value)
+    {
+        m_writer.Key(name);
+        m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
+        return *this;
+    }
+
+    FaceEvent& Int(const char* name, int value)
+    {
+        m_writer.Key(name);
+        m_writer.Int(value);
+        return *this;
+    }
+
+    /// One member for each name, from the reader's next 32-bit values.
+    FaceEvent& Ints(std::initializer_list<const char*> names, ByteReader& values)
+    {
+        for (const char* name : names)
+            Int(name, values.Little<std::int32_t>());
+        return *this;
+    }
+
+    FaceEvent& Rectangles(const char* name, ByteReader values)
+    {
+        m_writer.Key(name);
+        m_writer.StartArray();
+        while (values.Left() > 0) {
+            m_writer.StartObject();
+            Ints({"leftTopX", "leftTopY", "rightBotX", "rightBotY"}, values);
+            m_writer.EndObject();
+        }
+        m_writer.EndArray();
+        return *this;
+    }
+
+    std::string Finish()
+    {
+        m_writer.EndObject();
+        return {m_buffer.GetString(), m_buffer.GetSize()};
+    }
+
+private:
+    rapidjson::StringBuffer m_buffer;
+    rapidjson::Writer<rapidjson::StringBuffer> m_writer{m_buffer};
+};
+
+/// What the files and events of one blob have in common.
+struct Recognition {
+    const char* deviceId;
+    int channel;
+    const char* picPath;
+    std::int64_t timeMs;
+    const FaceEventSink& report;
+
+    /// The name of the file, without the directory, once the picture is in it.
+    std::optional<std::string> Write(const PictureKind& kind, const std::optional<FacePic>& pic) const;
+
+    void ReportComparison(const FaceBlob& blob) const;
+    void ReportCapture(const Block& block) const;
+    void ReportRectangles(const Block& block, std::uint32_t count) const;
+};
+
+std::optional<std::string> Recognition::Write(const PictureKind& kind, const std::optional<FacePic>& pic) const
+{
+    if (!pic)
+        return std::nullopt;
+    std::string name = Format("%s_%d_%" PRId64 "_%s_%s.jpg", deviceId, channel, timeMs, kind.group, kind.role);
+    const std::string path = picPath + name;
+    if (name.find_first_of("/\\") != std::string::npos || path.size() > kLongestPath) {
+        LOG_ERROR("no file can be named %s!", path.c_str());
+        return std::nullopt;
+    }
+    switch (WriteWholeFile(path, pic->jpeg)) {
+    case WriteOutcome::Written:
+        return name;
+    case WriteOutcome::OpenFailed:
+        LOG_ERROR("open %s failed!", path.c_str());
+        break;
+    case WriteOutcome::WriteFailed:
+        LOG_ERROR("write %s %s failed!", kind.label, path.c_str());
+        break;
+    }
+    return std::nullopt;
+}
+
+void Recognition::ReportComparison(const FaceBlob& blob) const
+{
+    const std::optional<std::string> seenFile = Write(kStreamFace, ReadFacePic(blob.streamFace));
+    const std::optional<FacePic> known = ReadNamedFacePic(blob.groupFace);
+    const std::optional<std::string> knownFile = Write(kGroupFace, known);
+    if (!seenFile || !known || !knownFile)
+        return;
+    report(FaceEvent("face_compare_result")
+               .Text("compare_lib_pic_name", *knownFile)
+               .Text("compare_cap_pic_name", *seenFile)
+               .Text("device_id", deviceId)
+               .Int("channel_id", channel)
+               .Text("name", known->details)
+               .Int("similarity", static_cast<std::int8_t>(blob.similarity))
+               .Finish());
+}
+
+void Recognition::ReportCapture(const Block& block) const
+{
+    const std::optional<FacePic> pic = ReadFacePic(block);
+    const std::optional<std::string> file = Write(kFaceCapture, pic);
+    if (!pic || !file)
+        return;
+    ByteReader attributes(pic->details);
+    report(FaceEvent("face_capture_attr")
+               .Text("capture_pic_name", *file)
+               .Text("device_id", deviceId)
+               .Int("channel_id", channel)
+               .Ints({"age", "sex", "eyeocc", "mouthocc", "headwear", "noseocc", "beard"}, attributes)
+               .Finish());
+}
+
+void Recognition::ReportRectangles(const Block& block, std::uint32_t count) const
+{
+    if (!block.bytes || count > block.length / kFacePointRectSize) {
+        SkipMalformed(block);
+        return;
+    }
+    report(FaceEvent("face_framework_point")
+               .Text("device_id", deviceId)
+               .Int("channel_id", channel)
+               .Rectangles("face_points_info", ByteReader(block.bytes->substr(0, count * kFacePointRectSize)))
+               .Finish());
+}
+
+} // namespace
+
+void ParseFaceInfo(const char* deviceId, int channel, const char* picPath, const char* data, int dataLen,
+                   const FaceEventSink& report)
+{
+    const Recognition recognition{deviceId, channel, picPath, GetTimeMs(), report};
+    if (!picPath) {
+        LOG_ERROR("picPath: %s is NULL", "(null)");
+        return;
+    }
+    if (dataLen <= kFaceInfoHeadSize || dataLen >= kBlobSizeLimit) {
+        LOG_ERROR("Warning! nDataLen: %d", dataLen);
+        return;
+    }
+    if (!deviceId || !data) {
+        LOG_ERROR("no device id or no data!");
+        return;
+    }
+
+    const FaceBlob blob = SplitBlob({data, static_cast<std::size_t>(dataLen)});
+    if (blob.streamFace.length > kFacePicHeadSize && blob.groupFace.length > kFacePicHeadSize)
+        recognition.ReportComparison(blob);
+    if (blob.faceCapture.length > kFacePicHeadSize)
+        recognition.ReportCapture(blob.faceCapture);
+    if (blob.facePoints.length >= kFacePointRectSize && blob.facePositionCount > 0)
+        recognition.ReportRectangles(blob.facePoints, blob.facePositionCount);
+}
+
+} // namespace DvClient

@@ -1,0 +1,6 @@
+#include "platform/LocalAddress.h"
+
+std::unique_ptr<InterfaceWatch> WatchInterfaces()
+{
+    return nullptr;
+}
