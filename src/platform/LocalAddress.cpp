@@ -1,13 +1,13 @@
 #include "platform/LocalAddress.h"
 
-#include "platform/Socket.h"
+#include "platform/NativeSocket.h"
 
 #include <memory>
 
 int HostAddresses(std::vector<std::uint32_t>& addresses)
 {
     char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
+    if (NativeHostName(name, sizeof name - 1) != 0)
         return EVUTIL_SOCKET_ERROR();
     evutil_addrinfo hints{};
     hints.ai_family = AF_INET;

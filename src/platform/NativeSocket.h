@@ -8,6 +8,7 @@
 /// An IPv4 socket of type SOCK_STREAM or SOCK_DGRAM that child processes do not inherit.
 MsSocket NativeOpen(int type);
 
+int NativeHostName(char* name, std::size_t size);
 int NativeSetBlocking(MsSocket sock, bool blocking);
 int NativeSetNoDelay(MsSocket sock);
 

@@ -68,6 +68,11 @@ MsSocket NativeOpen(int type)
     return sock > 0 ? sock : -1;
 }
 
+int NativeHostName(char* name, std::size_t size)
+{
+    return gethostname(name, size);
+}
+
 int NativeSetBlocking(MsSocket sock, bool blocking)
 {
     const int flags = fcntl(sock, F_GETFL);

@@ -79,6 +79,11 @@ MsSocket NativeOpen(int type)
     return static_cast<MsSocket>(sock);
 }
 
+int NativeHostName(char* name, std::size_t size)
+{
+    return gethostname(name, static_cast<int>(size));
+}
+
 int NativeSetBlocking(MsSocket sock, bool blocking)
 {
     u_long nonBlocking = blocking ? 0 : 1;
