@@ -2,13 +2,11 @@
 // them. On the cloud road it also opens the punched path and probes the routes. It belongs to the "ClientCore" loop.
 #pragma once
 
-#include "platform/Socket.h"
 #include "session/nat/ConnType.h"
+#include "session/nat/ConnectionProbe.h"
+#include "session/nat/VantriProUdpPunch.h"
 
-#include <memory>
-#include <string>
-
-class Session;
+class VantriProSession;
 
 /// Where a sub-connection connects to.
 struct Route {
@@ -18,13 +16,9 @@ struct Route {
     MsSocket sock = -1;
 };
 
-class SessionRoutes {
+class SessionRoutes final : VantriProUdpPunch::UdpPunchCallback, ConnectionProbe::ConnProbeCallback {
 public:
-    /// Touches nothing of the session yet. Destroy it before the session's requests and its transport.
-    explicit SessionRoutes(Session& session);
-    ~SessionRoutes();
-    SessionRoutes(const SessionRoutes&) = delete;
-    SessionRoutes& operator=(const SessionRoutes&) = delete;
+    explicit SessionRoutes(VantriProSession& session);
 
     /// The last step of constructing a cloud session: opens its UDP socket and starts the mapping.
     void StartP2p(std::uint32_t deviceLoginId);
@@ -51,4 +45,40 @@ public:
     void MarkFailed(ConnType type);
 
 private:
+    class GetDevP2pInfoCallback;
+
+    void UdpNetInfoNoticeCb(const NetInfo& own) override;
+    void NotifyPeerPunch2ndCb(const NetInfo& own) override;
+    void UdpPunchFailedCb(PunchFailure failure) override;
+    void UdpPunchSucceedCb(MsSocket sock, Endpoint peer) override;
+    void ConnProbeResultCb(int nMissNum, bool bSucceed) override;
+
+    void OnDeviceNetInfo(const NetInfo& device);
+    void OnExchangeTimeout();
+    int StartProbe(ClientMsType type, const Route& route);
+    void SetP2pUdtIsUsable(bool usable);
+    void ForgetPunchedPath();
+    void ResetP2pStatus();
+
+    VantriProSession& m_session;
+
+    Route m_tLan;
+    Route m_tPunched;
+    Route m_tUpnp;
+    Route m_tRelay;
+    std::string m_strDevPublicIp;
+    bool m_bUdtOk = false;
+    bool m_bUpnpOk = false;
+    int m_nUdtFailures = 0;
+    bool m_bNatInfoPushed = false;
+
+    /// The cloud road's; each needs the one before it.
+    std::uint32_t m_nDeviceLoginId = 0;
+    std::optional<VantriProUdpMgr> m_udpMgr;
+    std::optional<VantriProUdpPunch> m_punch;
+
+    ConnectionProbe m_probe;
+    /// The numbers of the probes that run, or 0.
+    int m_nUdtProbe = 0;
+    int m_nUpnpProbe = 0;
 };
