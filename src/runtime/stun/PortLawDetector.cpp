@@ -15,7 +15,9 @@ std::string Describe(const char* name, StunAddrV4 address)
 } // namespace
 
 PortLawDetector::PortLawDetector(GroundMs* ground, DoneCb onDone)
-    : m_pGround(ground), m_onDone(std::move(onDone)), m_roundTimer(ground, [this] { DetectSymertricLawTimeout(); }),
+    : m_pGround(ground),
+      m_onDone(std::move(onDone)),
+      m_roundTimer(ground, [this] { DetectSymertricLawTimeout(); }),
       m_pauseTimer(ground, [this] { DetectSymertricLawRound(); })
 {
 }

@@ -42,7 +42,8 @@ bool IsOwnAddress(std::uint32_t ip)
 struct StunNatType {
 public:
     explicit StunNatType(GroundMs* ground)
-        : m_pGround(ground), m_verdictTimer(ground, [this] { StunComplete(FinalNatVerdict(m_tEvidence)); }),
+        : m_pGround(ground),
+          m_verdictTimer(ground, [this] { StunComplete(FinalNatVerdict(m_tEvidence)); }),
           m_againTimer(ground, [this] { StunNatTypeAgain(); }),
           m_notifyTimer(ground, [this] { NotifyUserGotStunResult(); })
     {

@@ -6,8 +6,8 @@
 
 bool StunRequests::Send(MsSocket sock, StunAddrV4 to, StunTest test)
 {
-    const StunMessage request = stunBuildBindReq({}, test == StunTest::ChangePort, test == StunTest::ChangeIp,
-                                                 static_cast<std::uint8_t>(test));
+    const StunMessage request =
+        stunBuildBindReq({}, test == StunTest::ChangePort, test == StunTest::ChangeIp, static_cast<std::uint8_t>(test));
     const std::string datagram = stunEncodeMsg(request);
     const int sent = SendToMs(sock, datagram.data(), datagram.size(), to);
     if (sent != static_cast<int>(datagram.size())) {

@@ -55,9 +55,7 @@ private:
     }
 };
 
-SessionRoutes::SessionRoutes(VantriProSession& session) : m_session(session), m_probe(session.Ground(), *this)
-{
-}
+SessionRoutes::SessionRoutes(VantriProSession& session) : m_session(session), m_probe(session.Ground(), *this) {}
 
 void SessionRoutes::StartP2p(std::uint32_t deviceLoginId)
 {

@@ -32,7 +32,9 @@ std::string DescribeAddresses(const NetInfo& info)
 } // namespace
 
 VantriProUdpPunch::VantriProUdpPunch(std::uint32_t peerLoginId, VantriProUdpMgr& manager, UdpPunchCallback& callback)
-    : m_nPeerLoginId(peerLoginId), m_manager(manager), m_callback(callback),
+    : m_nPeerLoginId(peerLoginId),
+      m_manager(manager),
+      m_callback(callback),
       m_bFiled(manager.InsertPunchMission(peerLoginId, *this) == 0),
       m_timer(manager.Ground(), [this] { (this->*m_nextStep)(); })
 {
