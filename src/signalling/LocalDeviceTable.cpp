@@ -1,0 +1,127 @@
+#include "signalling/LocalDeviceTable.h"
+
+#include "platform/Ipv4.h"
+#include "platform/Redact.h"
+#include "signalling/DebugLog.h"
+#include "signalling/Json.h"
+
+namespace {
+
+constexpr std::int64_t kMaxSilenceMs = 10000;
+
+/// Devices that were never given a serial number answer with placeholders that begin like this.
+bool IsPlaceholderSerial(std::string_view serial)
+{
+    const std::string_view prefix = serial.substr(0, 3);
+    return prefix == "888" || prefix == "123" || prefix == "222";
+}
+
+std::optional<std::string> ReadSerial(std::string_view text, rapidjson::Document& reply)
+{
+    if (!ParseJson(text, reply) || !reply.IsObject()) {
+        LOG_ERROR("parse device response info: %s failed!", WithoutPassword(text).c_str());
+        return std::nullopt;
+    }
+    if (!JsonMember(reply, "SerialNum")) {
+        LOG_ERROR("device response info: %s has no device id!", WithoutPassword(text).c_str());
+        return std::nullopt;
+    }
+    auto serial = JsonString(reply, "SerialNum");
+    if (!serial)
+        LOG_WARNING("json format is error: %s", WithoutPassword(text).c_str());
+    return serial;
+}
+
+/// The stored answer with the address appended, and before it the device id when one is given.
+std::string Describe(const LocalDevRecord& dev, const std::string* deviceId)
+{
+    rapidjson::Document reply;
+    ParseJson(dev.replyJson, reply); // Only objects are stored.
+    auto& allocator = reply.GetAllocator();
+    if (deviceId)
+        reply.AddMember("device_id", *deviceId, allocator);
+    reply.AddMember("dev_local_ip", dev.ip, allocator);
+    reply.AddMember("dev_local_port", unsigned{dev.tcpPort}, allocator);
+    return WriteJson(reply);
+}
+
+} // namespace
+
+int LocalDeviceTable::ParseDeviceReply(std::string_view text, std::uint32_t sourceIp, std::int64_t nowMs)
+{
+    text = text.substr(0, text.find('\0'));
+    rapidjson::Document reply;
+    const auto serial = ReadSerial(text, reply);
+    if (!serial || IsPlaceholderSerial(*serial))
+        return -1;
+    if (m_devices.size() >= kMaxDevices && !GetLocalDevice(*serial))
+        return REFUSE("too many local devices, ignore: %s", serial->c_str());
+
+    const auto devPort = JsonUint(reply, "DevPort");
+    if (!devPort)
+        LOG_ERROR("no device local tcp port! or json format is error: %s", WithoutPassword(text).c_str());
+    const auto port = static_cast<std::uint16_t>(devPort.value_or(0));
+    const std::string ip = MsIPv4IntToStr(sourceIp);
+
+    LocalDevRecord& dev = m_devices[*serial];
+    const bool isUnchanged = ip == dev.ip && port != 0 && port == dev.tcpPort;
+    dev = {ip, port != 0 ? port : dev.tcpPort, std::string(text), nowMs};
+    if (!isUnchanged)
+        m_callback.LocalDeviceChangedCb(*serial, dev);
+    return 0;
+}
+
+void LocalDeviceTable::DropSilentDevices(std::int64_t nowMs)
+{
+    for (auto entry = m_devices.begin(); entry != m_devices.end();) {
+        if (nowMs - entry->second.lastSeenMs > kMaxSilenceMs) {
+            m_callback.LocalDeviceChangedCb(entry->first, {});
+            entry = m_devices.erase(entry);
+        } else {
+            ++entry;
+        }
+    }
+}
+
+const LocalDevRecord* LocalDeviceTable::GetLocalDevice(const std::string& deviceId) const
+{
+    const auto found = m_devices.find(deviceId);
+    return found != m_devices.end() ? &found->second : nullptr;
+}
+
+int LocalDeviceTable::GetLocalDeviceJson(const std::string& deviceId, std::string& outJson) const
+{
+    LOG_DEBUG("device id: %s", deviceId.c_str());
+    const LocalDevRecord* dev = GetLocalDevice(deviceId);
+    if (!dev)
+        return -1;
+    outJson = Describe(*dev, nullptr);
+    return 0;
+}
+
+int LocalDeviceTable::GetAllLocalDevice(std::string& outJson) const
+{
+    if (m_devices.empty())
+        return -1;
+    std::string list;
+    for (const auto& [deviceId, dev] : m_devices)
+        list += (list.empty() ? "" : ",") + Describe(dev, &deviceId);
+    outJson = R"({"devices":[)" + list + "]}";
+    return 0;
+}
+
+int LocalDeviceTable::DeleteLocalDevice(const std::string& deviceId)
+{
+    if (m_devices.erase(deviceId) == 0)
+        return -1;
+    LOG_DEBUG("delete local device: %s", deviceId.c_str());
+    return 0;
+}
+
+int LocalDeviceTable::DeleteAllLocalDevice()
+{
+    if (m_devices.empty())
+        return -1;
+    m_devices.clear();
+    return 0;
+}
