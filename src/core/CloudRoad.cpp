@@ -126,7 +126,8 @@ void DvClientCore::RetryLogin(int code)
 
 void DvClientCore::CooldownToCloud()
 {
-    const std::chrono::seconds least = m_nReconnectCount < kQuickReconnects ? kQuickReconnectDelay : kSlowReconnectDelay;
+    const std::chrono::seconds least =
+        m_nReconnectCount < kQuickReconnects ? kQuickReconnectDelay : kSlowReconnectDelay;
     const std::chrono::seconds delay = least + std::chrono::seconds(RandomBelow(kReconnectSpread));
     LOG_DEBUG("Reconnect cloud after %d seconds", static_cast<int>(delay.count()));
     ++m_nReconnectCount;

@@ -66,9 +66,8 @@ int DvClientCore::Init(DvClient::CallbackHandler& handler)
 
 bool DvClientCore::StartThreads()
 {
-    const int nErr = SocketLibraryStart();
-    m_bHasSocketLibrary = nErr == 0;
-    LOG_DEBUG("nErr: %d", nErr);
+    if (!m_socketLibrary.emplace())
+        LOG_WARNING("socket library start failed!");
 
     m_pGround.reset(GroundMsInit("ClientCore", this));
     if (!m_pGround)
@@ -128,8 +127,7 @@ void DvClientCore::Destroy()
         GlbUdpMgr::GlbUdpMgrUninit();
         m_pGround.reset();
     }
-    if (std::exchange(m_bHasSocketLibrary, false))
-        SocketLibraryStop();
+    m_socketLibrary.reset();
     m_bInitialised = false;
 }
 

@@ -118,7 +118,7 @@ private:
     std::atomic<bool> m_bInitialised{false};
     std::atomic<bool> m_bStarted{false};
     DvClient::CallbackHandler* m_pHandler = nullptr;
-    bool m_bHasSocketLibrary = false;
+    std::optional<SocketLibraryUse> m_socketLibrary;
     GroundMsPtr m_pGround;
     DnsEventPtr m_pResolver;
     MediaBuffer m_mediaBuffer;

@@ -39,7 +39,10 @@ public:
     using CoreSessionCallback::CoreSessionCallback;
 
     int SessionCloseCb(const std::string& deviceId) override;
-    int SessionSendRouterMsgCb(int /*routerType*/, int /*command*/, std::string_view /*payload*/) override { return -1; }
+    int SessionSendRouterMsgCb(int /*routerType*/, int /*command*/, std::string_view /*payload*/) override
+    {
+        return -1;
+    }
     int SessionSendMsgCb(const TransMessage& msg, int seq, int command, std::string_view payload) override;
     std::uint64_t SessionReqMsgCb(const TransMessage& msg, int seq, int command, std::string_view payload, bool oneShot,
                                   RequestTimeout timeout, DvClient::ReqMsgRespCallback* cb) override;

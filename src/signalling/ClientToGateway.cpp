@@ -31,7 +31,8 @@ ClientToGateway::ClientToGateway(GroundMs* ground, DnsEvent* resolver, ToGateway
     : RouterLink(ground, resolver,
                  {"gateway server", /*loginTimeout*/ 300s, /*idleTimeout*/ 300s, /*heartbeatInterval*/ 200s,
                   kGatewayNotConnected, kGatewayClosed, kLinkProtocolError, kGatewayBrokenBeforeLogin, kGatewayBroken}),
-      m_callback(callback), m_requests(ground)
+      m_callback(callback),
+      m_requests(ground)
 {
     const auto add = [this](std::uint32_t key, void (ClientToGateway::*handler)(std::string_view, int)) {
         CmdTblAdd(m_handlers, CmdTblKeyOf(key), [this, handler](std::string_view payload, int returned) {

@@ -10,7 +10,8 @@ ClientToLocalDev::ClientToLocalDev(std::string deviceId, GroundMs* ground, DnsEv
     : RouterLink(ground, resolver,
                  {"device", /*loginTimeout*/ 20s, /*idleTimeout*/ 30s, /*heartbeatInterval*/ 15s, kLocalNotConnected,
                   kLocalClosed, kLocalBadLength, kLocalBrokenBeforeLogin, kLocalBroken}),
-      m_strDeviceId(std::move(deviceId)), m_callback(callback)
+      m_strDeviceId(std::move(deviceId)),
+      m_callback(callback)
 {
     const auto add = [this](std::uint32_t key, void (ClientToLocalDev::*handler)(std::string_view)) {
         CmdTblAdd(m_handlers, CmdTblKeyOf(key), [this, handler](std::string_view payload) {

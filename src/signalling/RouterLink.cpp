@@ -3,7 +3,9 @@
 #include "signalling/TryDecode.h"
 
 RouterLink::RouterLink(GroundMs* ground, DnsEvent* resolver, const Profile& profile)
-    : m_link(ground, resolver, *this), m_transRequests(ground), m_profile(profile),
+    : m_link(ground, resolver, *this),
+      m_transRequests(ground),
+      m_profile(profile),
       m_heartbeat(ground, [this] { SendHeartbeat(); })
 {
 }
