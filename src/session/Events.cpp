@@ -79,10 +79,9 @@ using MenuNames = std::initializer_list<std::string_view>;
 
 void AddMenuNames(EventText& event, MenuNames names)
 {
-    constexpr const char* kLevels[] = {"main_menu", "child_menu", "third_menu"};
-    const char* const* level = kLevels;
+    std::size_t level = 0;
     for (const std::string_view name : names)
-        event.Add(*level++, name);
+        event.Add(kMenuLevels.at(level++), name);
 }
 
 /// An event that carries the device's own JSON object, if there is one. Its two forms order their members differently.

@@ -6,11 +6,15 @@
 
 #include <rapidjson/fwd.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 struct NetInfo;
+
+/// The members that name a settings menu in commands and events, from the top down.
+constexpr std::array<const char*, 3> kMenuLevels{"main_menu", "child_menu", "third_menu"};
 
 std::string BuildLoginString(int code, int percent);
 std::string BuildSessionStatusString(std::string_view id, int code);

@@ -5,9 +5,6 @@
 
 namespace {
 
-/// The members that name a menu, from the top down.
-constexpr const char* kMenuLevels[] = {"main_menu", "child_menu", "third_menu"};
-
 /// What a command is about.
 struct MenuPath {
     std::vector<std::string> names;
@@ -69,7 +66,7 @@ std::string Describe(const MenuPath& path)
 {
     std::string text;
     for (std::size_t level = 0; level < path.names.size(); ++level)
-        text += Format(" %s: %s,", kMenuLevels[level], path.names[level].c_str());
+        text += Format(" %s: %s,", kMenuLevels.at(level), path.names[level].c_str());
     return path.channel ? text + Format(" channel: %d,", *path.channel) : text;
 }
 
@@ -98,9 +95,9 @@ int RequestMenu(VantriProSession& session, const MenuCommand& command, const Com
 {
     MenuPath path;
     for (std::size_t level = 0; level < command.depth; ++level) {
-        auto name = cmd.Text(kMenuLevels[level]);
+        auto name = cmd.Text(kMenuLevels.at(level));
         if (!name)
-            return REFUSE("no %s!", kMenuLevels[level]);
+            return REFUSE("no %s!", kMenuLevels.at(level));
         path.names.push_back(std::move(*name));
     }
     if (command.perChannel) {
