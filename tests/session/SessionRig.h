@@ -61,6 +61,8 @@ public:
     Inbox<std::string> downloadEvents;
     /// Runs inside each message call of the handler, after the event was collected.
     std::function<void(const std::string& event)> onEvent;
+    /// Stands for both frame calls of the handler.
+    std::function<int(const MediaFrameInfo& frame, const char* deviceId, int channel, bool download)> onFrame;
 
     /// While false, nothing can be sent.
     std::atomic<bool> roadIsUp{true};
@@ -87,8 +89,14 @@ private:
     void SessionGetGatewayAddrCb(std::string& outAddr, int& outPort) override;
     void SessionGetTransPortCb(int& outPort) override { outPort = transPort; }
 
-    int LocalPushMediaOpt(const MediaFrameInfo*, const char*, int) override { return 0; }
-    int LocalPushDownloadMediaOpt(const MediaFrameInfo*, const char*, int) override { return 0; }
+    int LocalPushMediaOpt(const MediaFrameInfo* frame, const char* deviceId, int channel) override
+    {
+        return onFrame ? onFrame(*frame, deviceId, channel, false) : 0;
+    }
+    int LocalPushDownloadMediaOpt(const MediaFrameInfo* frame, const char* deviceId, int channel) override
+    {
+        return onFrame ? onFrame(*frame, deviceId, channel, true) : 0;
+    }
     void LocalPushMessageOpt(const std::string& message) override { Collect(events, message); }
     void LocalPushDownloadMessageOpt(const std::string& message) override { Collect(downloadEvents, message); }
 

@@ -95,9 +95,7 @@ int VantriProSession::UploadFaceLib(const Command& cmd)
 {
     if (GetSubSession(kFaceMission))
         LOG_WARNING("upload face lib mission: %d has been exist!", kFaceMission);
-    else
-        AddSubSession(kFaceMission,
-                      std::make_unique<VantriProSubSession>(kFaceMission, VideoType::FaceLibUpload, 0, 0, *this));
+    AddStream(kFaceMission, VideoType::FaceLibUpload, 0);
     // The library is the command itself; only the device looks into it.
     return Request(DeviceMsg::UploadFaceLib, std::string_view(),
                    std::make_unique<UploadFaceLibCallback>(*this, cmd.Json()), kUploadTimeout);

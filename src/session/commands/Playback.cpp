@@ -88,10 +88,8 @@ private:
     VantriProSession::StreamStart OpenStream()
     {
         const MissionKey mission = GetMissNum();
-        auto stream = std::make_unique<VantriProSubSession>(mission, m_kind.videoType, m_range.channel, 0, m_session);
-        stream->SetPacing({m_range.startTime, m_range.duration});
-        if (m_session.AddSubSession(mission, std::move(stream)) != 0)
-            return {m_kind.outcomes.failed};
+        m_session.AddStream(mission, m_kind.videoType, m_range.channel)
+            .SetPacing({m_range.startTime, m_range.duration});
         return m_session.ConnectStream(mission);
     }
 

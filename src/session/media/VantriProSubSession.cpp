@@ -94,7 +94,7 @@ bool VantriProSubSession::DeliverFrame(const MediaFrameInfo& frame)
     // A copy, because the handler may delete the session and go on using the text.
     const std::string deviceId = Owner().DeviceId();
     DvClient::CallbackHandler& handler = Owner().Handler();
-    const auto alive = m_lifetime.Watch();
+    const auto alive = Watch();
     // A handler that throws has had its frame; a held link must not stay held because of it.
     int result = 0;
     RunGuarded([&] {

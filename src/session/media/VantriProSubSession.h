@@ -4,7 +4,6 @@
 // Destroy it before its session's request table, routes and DeviceMedia: it withdraws from each of them.
 #pragma once
 
-#include "runtime/Lifetime.h"
 #include "runtime/LoopEvents.h"
 #include "session/SdkResultCode.h"
 #include "session/media/RecordPacing.h"
@@ -67,5 +66,4 @@ private:
     std::string m_picData;
     ConnType m_connType = ConnType::None;
     std::unique_ptr<SubConnection> m_pSubConn;
-    Lifetime m_lifetime;
 };
