@@ -239,7 +239,7 @@ void GroundMsDestroy(GroundMs* ground, GroundMsExitFn onExit)
 int GroundMsCtrlNor(GroundMs* ground, GroundMsCallFn target, GroundMsArg* arg, GroundMsReply* reply)
 {
     if (!ground) {
-        RUNTIME_LOG("Thread not build! %d, %p", 0, nullptr);
+        RUNTIME_LOG("Thread not build! %d, %p", 0, static_cast<void*>(nullptr));
         return 0;
     }
     GroundMsArg noArg;
@@ -266,7 +266,7 @@ int GroundMsAsyn(GroundMs* ground, GroundMsAsynFn target, GroundMsArg* arg)
     if (ground)
         Post(ground, target, arg ? *arg : GroundMsArg{});
     else
-        RUNTIME_LOG("Thread not build! %d, %p", 0, nullptr);
+        RUNTIME_LOG("Thread not build! %d, %p", 0, static_cast<void*>(nullptr));
     return 0;
 }
 
