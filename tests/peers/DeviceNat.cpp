@@ -80,12 +80,15 @@ NatInfo NatInfo::Parse(std::string_view bytes, std::size_t pair)
 }
 
 DeviceNat::DeviceNat(Site& site, Device& device, const DeviceNatOptions& options)
-    : m_site(site), m_device(device), m_mappingServer(options.mapping),
+    : m_site(site),
+      m_device(device),
+      m_mappingServer(options.mapping),
       m_port(
           site, {device.Options().lan.ip, 0}, [this](const Datagram& datagram) { OnDatagram(datagram); },
           [this](ClientMsPtr ms) { Accept(std::move(ms)); }),
       m_own{0, options.natType, options.law, options.step, m_port.Address(), {}},
-      m_mappingTimer(site.Ground(), [this] { RequestMapping(); }), m_roundTimer(site.Ground(), [this] { SendAttempts(); })
+      m_mappingTimer(site.Ground(), [this] { RequestMapping(); }),
+      m_roundTimer(site.Ground(), [this] { SendAttempts(); })
 {
     device.On(kNatInfo, [this](const DeviceMessage& request) {
         m_waiting.push_back(request);

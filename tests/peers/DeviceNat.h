@@ -37,11 +37,11 @@ struct NatInfo {
 };
 
 struct DeviceNatOptions {
+    Endpoint mapping = kMappingAddress;
     /// What the device says of its NAT. A blocked one does not ask the mapping server.
     std::uint32_t natType = kNatOpen;
     std::uint16_t law = 0;
     std::uint16_t step = 0;
-    Endpoint mapping = kMappingAddress;
 };
 
 class DeviceNat {

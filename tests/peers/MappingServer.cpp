@@ -61,7 +61,8 @@ void MappingServer::Serve(std::size_t port, const Datagram& datagram)
     BindingRequest request = ReadBindingRequest(datagram);
     request.atSecondAddress = (port & kOtherIp) != 0;
     if (const auto mapped = m_script ? m_script(request) : request.from) {
-        const UdpPort& sender = *m_ports[port ^ (request.changeIp ? kOtherIp : 0) ^ (request.changePort ? kOtherPort : 0)];
+        const UdpPort& sender =
+            *m_ports[port ^ (request.changeIp ? kOtherIp : 0) ^ (request.changePort ? kOtherPort : 0)];
         sender.Send(BindingAnswer(request.id, *mapped, m_ports[port ^ kOtherIp ^ kOtherPort]->Address()), request.from);
     }
     m_site.Note(requests, request);

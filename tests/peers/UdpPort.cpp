@@ -5,7 +5,10 @@
 namespace peers {
 
 UdpPort::UdpPort(Site& site, Endpoint address, Receiver receiver, Acceptor acceptor)
-    : m_site(site), m_receiver(std::move(receiver)), m_acceptor(std::move(acceptor)), m_owned(UDPOpen()),
+    : m_site(site),
+      m_receiver(std::move(receiver)),
+      m_acceptor(std::move(acceptor)),
+      m_owned(UDPOpen()),
       m_sock(m_owned.Get())
 {
     if (!BindSockAddr(m_sock, address.port, MsIPv4IntToStr(address.ip)) || GetSockLocalAddr(m_sock, m_address) != 0)
@@ -36,7 +39,8 @@ UdpPort::~UdpPort()
 {
     // Connections that are still closing keep the transport's port open.
     if (m_pListener)
-        SctAdoptPort(m_sock, [](std::uint16_t, MsSocket, std::string_view, Endpoint, void*) {}, nullptr);
+        SctAdoptPort(
+            m_sock, [](std::uint16_t, MsSocket, std::string_view, Endpoint, void*) {}, nullptr);
 }
 
 void UdpPort::Read()

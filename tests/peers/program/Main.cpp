@@ -1,5 +1,6 @@
 // The simulated cloud and its devices as a program, for the demo, the benchmarks and hosts in other processes.
 #include "peers/Cloud.h"
+#include "peers/DeviceNat.h"
 
 #include <cstdio>
 #include <fstream>
@@ -12,6 +13,8 @@ constexpr const char* kUsage = R"(Usage: quorva_simulator [OPTION]...
 Serves a simulated cloud until it is killed. Breaches of the protocol are printed on standard error.
 
   --address IP        where the servers listen (127.0.0.1); the region server's port is 35008
+  --punch on|off      run a mapping server and let every device punch, so that streams take reliable UDP from a
+                      moment after their session was built (off)
   --ready FILE        create this file once everything is up
   --camera ID         add a camera
   --recorder ID       add a recorder
@@ -29,6 +32,7 @@ These apply to the devices added after them, whose user is "admin" with the pass
 struct Setup {
     peers::CloudOptions cloud;
     std::vector<peers::DeviceOptions> devices;
+    bool punch = false;
     std::string readyFile;
 };
 
@@ -60,6 +64,7 @@ Setup ReadArguments(const std::vector<std::string>& arguments)
     using Value = const std::string&;
     const std::map<std::string, std::function<void(Value)>> options{
         {"--address", [&](Value ip) { setup.cloud.ip = setup.cloud.mapping.ip = next.lan.ip = MsIPv4StrToInt(ip); }},
+        {"--punch", [&](Value punch) { setup.punch = Choose(punch, "on", "off"); }},
         {"--ready", [&](Value path) { setup.readyFile = path; }},
         {"--recorder", addDevice},
         {"--camera",
@@ -88,8 +93,13 @@ Setup ReadArguments(const std::vector<std::string>& arguments)
 {
     peers::Cloud cloud(setup.cloud);
     cloud.KeepRecords(false);
-    for (const peers::DeviceOptions& device : setup.devices)
-        cloud.AddDevice(device);
+    if (setup.punch)
+        cloud.Add<peers::MappingServer>(setup.cloud.mapping);
+    for (const peers::DeviceOptions& options : setup.devices) {
+        peers::Device& device = cloud.AddDevice(options);
+        if (setup.punch)
+            cloud.Add<peers::DeviceNat>(device, peers::DeviceNatOptions{setup.cloud.mapping});
+    }
     if (!setup.readyFile.empty())
         std::ofstream(setup.readyFile) << "ready\n";
     for (;;)

@@ -69,7 +69,8 @@ TEST_F(NatDetection, TheLawOfASymmetricNatIsMeasuredAgainUntilARoundIsComplete)
     // Every pair of socket and server address gets the next port, and the first law round is left incomplete.
     std::map<std::pair<std::uint16_t, bool>, std::uint16_t> ports;
     std::atomic<bool> roundSpoilt{false};
-    site.Add<peers::MappingServer>().On([&](const BindingRequest& request) -> std::optional<Endpoint> {
+    auto& server = site.Add<peers::MappingServer>();
+    server.On([&](const BindingRequest& request) -> std::optional<Endpoint> {
         if (request.changeIp || request.changePort)
             return std::nullopt;
         const auto next = static_cast<std::uint16_t>(2000 - 7 * ports.size());
@@ -86,6 +87,7 @@ TEST_F(NatDetection, TheLawOfASymmetricNatIsMeasuredAgainUntilARoundIsComplete)
     Skip(24s);
 
     const Report report = reports.Take().value();
+    server.On(nullptr);
     EXPECT_EQ(report.nat.type, NatTypeCode::Symmetric);
     EXPECT_EQ(report.nat.mappedAddr2, (StunAddrV4{kPublicIp, 1993}));
     EXPECT_EQ(report.nat.law, PortChangeLaw::Decrease);

@@ -35,8 +35,9 @@ TEST_F(Punching, TwoRoundsOfProbesGoToBothAddressesAndThenAFreshSocketTriesAgain
     auto& mapped = site.Add<peers::UdpPort>(Endpoint{peers::kLoopback + 1, 0x5002});
     Open();
     const SentMessage first = Sent(peers::kNatInfo);
-    Answer(first, 0x2002, Hex("09000000 06000000  0150 0000 0100007F  0150 0000 0100007F"
-                              "0250 0000 0200007F  0250 0000 0200007F"));
+    Answer(first, 0x2002,
+           Hex("09000000 06000000  0150 0000 0100007F  0150 0000 0100007F"
+               "0250 0000 0200007F  0250 0000 0200007F"));
     Skip(1ms, 30);
 
     // A probe to the local address names the public address that was aimed at last: none at first.

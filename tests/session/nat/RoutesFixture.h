@@ -120,8 +120,7 @@ protected:
     peers::Site site;
     peers::MappingServer& mapping = site.Add<peers::MappingServer>();
     /// Takes reliable-UDP connections and closes them.
-    peers::UdpPort& device =
-        site.Add<peers::UdpPort>(Endpoint{peers::kLoopback, 0}, nullptr, [](ClientMsPtr) {});
+    peers::UdpPort& device = site.Add<peers::UdpPort>(Endpoint{peers::kLoopback, 0}, nullptr, [](ClientMsPtr) {});
     /// Takes no connections.
     peers::UdpPort& deafDevice = site.Add<peers::UdpPort>();
     peers::UdpPort& bystander = site.Add<peers::UdpPort>();
