@@ -62,6 +62,10 @@ public:
     /// Null unless the core is started.
     DvClient::CallbackHandler* Handler() const { return m_bStarted ? m_pHandler : nullptr; }
 
+    /// Any thread. False when the core is not started or the work throws.
+    bool RunOnCore(const std::function<void()>& work) { return m_bStarted && GroundMsRun(m_pGround.get(), work); }
+    bool IsCoreThread() const { return GroundMsIsLoopThread(m_pGround.get()); }
+
 private:
     friend class RegionCallback;
     friend class GatewayCallback;

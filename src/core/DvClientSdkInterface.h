@@ -4,6 +4,7 @@
 #include "signalling/CallbackHandler.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum ClientRole {
@@ -70,6 +71,11 @@ public:
     /// Writes the pictures of a face-recognition blob into picPath and reports what it holds, on the calling thread.
     virtual void ParseFaceInfo(const char* deviceId, int channel, const char* picPath, const char* data,
                                int dataLen) = 0;
+
+    /// Runs the work on "ClientCore" and waits, so that no handler call falls between its steps. False when the core
+    /// is not running or the work throws.
+    virtual bool RunOnCore(const std::function<void()>& work) = 0;
+    virtual bool IsCoreThread() const = 0;
 };
 
 } // namespace DvClient

@@ -145,6 +145,9 @@ public:
         });
     }
 
+    bool RunOnCore(const std::function<void()>& work) override { return m_core.RunOnCore(work); }
+    bool IsCoreThread() const override { return m_core.IsCoreThread(); }
+
 private:
     template <class Work>
     int AskSearch(std::initializer_list<const void*> pointers, Work work)

@@ -1,0 +1,155 @@
+#include "sdk/CommandSender.h"
+
+#include "sdk/CommandTexts.h"
+
+namespace netaccess_p2pquorvasdk {
+
+namespace {
+
+constexpr std::int64_t kConnectMs = 15000;
+constexpr std::int64_t kRetryMs = 1000;
+
+/// The end of a build that got no answer of its own, because the gateway link or the session was taken away.
+constexpr int kVanished = -1;
+
+} // namespace
+
+int CommandSender::SendNow(const std::string& deviceId, const std::string& command)
+{
+    int result = -1;
+    m_sdk.RunOnCore([&] {
+        if (IsBuilt(deviceId))
+            result = m_sdk.SendCommandByCloud(deviceId.c_str(), command.c_str());
+    });
+    return result;
+}
+
+int CommandSender::Deliver(const PlayParam& device, Patience patience, const Attempt& attempt,
+                           const std::atomic<bool>* stop)
+{
+    const std::string deviceId(TextOf(device.szDeviceId));
+    const std::string buildCommand = Commands::BuildSession(device);
+    const auto abandoned = [&] { return m_bClosed || (stop && *stop); };
+    const std::int64_t began = MonotonicMs();
+
+    for (;;) {
+        Progress progress;
+        m_sdk.RunOnCore([&] {
+            if (!abandoned())
+                progress = Advance(deviceId, buildCommand, attempt);
+        });
+        if (progress.state == Progress::Done)
+            return 0;
+
+        const bool connecting =
+            progress.state == Progress::Building || (progress.state == Progress::Offline && m_bLoginExpected);
+        const std::int64_t deadline = began + (connecting ? kConnectMs : patience.count());
+        const std::int64_t now = MonotonicMs();
+        if (progress.state == Progress::Abandoned || m_sdk.IsCoreThread() || now >= deadline)
+            return -1;
+
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (progress.state != Progress::Building) {
+            m_changed.WaitUntil(lock, std::min(deadline, now + kRetryMs),
+                                [&] { return abandoned() || m_nChanges != progress.changes; });
+            continue;
+        }
+        const Build& build = *progress.build;
+        m_changed.WaitUntil(lock, deadline, [&] { return abandoned() || build.code; });
+        if (!build.code)
+            return -1;
+        // The refusal of another account says nothing about this one.
+        if (*build.code != 0 && *build.code != kVanished && build.command == buildCommand)
+            return *build.code;
+    }
+}
+
+void CommandSender::Wake()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    m_changed.NotifyAll();
+}
+
+void CommandSender::Close()
+{
+    m_bClosed = true;
+    Wake();
+}
+
+void CommandSender::OnLogin(int code)
+{
+    m_bLoginExpected = code == 0;
+    if (code == 0)
+        return;
+    // The core drops every session with the gateway link, and says nothing more about them.
+    for (const auto& session : m_mapSession)
+        EndBuild(*session.second, kVanished);
+    m_mapSession.clear();
+}
+
+void CommandSender::OnSessionStatus(const std::string& deviceId, int code)
+{
+    const auto session = m_mapSession.find(deviceId);
+    if (session == m_mapSession.end())
+        return;
+    EndBuild(*session->second, code);
+    if (code != 0)
+        m_mapSession.erase(session);
+}
+
+void CommandSender::OnChange()
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_nChanges;
+    m_changed.NotifyAll();
+}
+
+bool CommandSender::DeleteSession(const std::string& deviceId)
+{
+    if (m_sdk.DeleteCloudSession(deviceId.c_str()) != 0)
+        return false;
+    OnSessionStatus(deviceId, kVanished);
+    return true;
+}
+
+bool CommandSender::IsBuilt(const std::string& deviceId) const
+{
+    const auto session = m_mapSession.find(deviceId);
+    return session != m_mapSession.end() && session->second->code == 0;
+}
+
+CommandSender::Progress CommandSender::Advance(const std::string& deviceId, const std::string& buildCommand,
+                                               const Attempt& attempt)
+{
+    Progress progress;
+    progress.changes = m_nChanges;
+    if (IsBuilt(deviceId)) {
+        progress.state = attempt() == 0 ? Progress::Done : Progress::Refused;
+    } else {
+        progress.build = StartBuild(deviceId, buildCommand);
+        progress.state = progress.build ? Progress::Building : Progress::Offline;
+    }
+    return progress;
+}
+
+std::shared_ptr<CommandSender::Build> CommandSender::StartBuild(const std::string& deviceId, const std::string& command)
+{
+    if (const auto session = m_mapSession.find(deviceId); session != m_mapSession.end())
+        return session->second;
+
+    const auto start = [&] { return m_sdk.SendCommandByCloud(deviceId.c_str(), command.c_str()) == 0; };
+    // A session that is not in the table and will not start a build is of no use, and would stay for good.
+    if (!start() && !(DeleteSession(deviceId) && start()))
+        return nullptr;
+    return m_mapSession[deviceId] = std::make_shared<Build>(Build{command, std::nullopt});
+}
+
+void CommandSender::EndBuild(Build& build, int code)
+{
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    if (!build.code)
+        build.code = code;
+    m_changed.NotifyAll();
+}
+
+} // namespace netaccess_p2pquorvasdk

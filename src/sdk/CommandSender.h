@@ -1,0 +1,93 @@
+// Gets a command to its device exactly once, or says that it could not.
+//
+// The core turns a command for a device without a session into the build of one, and reports success. So no real
+// command is handed to it unless the session is known to be built. That knowledge belongs to "ClientCore", where the
+// events that change it arrive, and the check and the send are one step there. Waiting is done by the calling thread.
+#pragma once
+
+#include "core/DvClientSdkInterface.h"
+#include "platform/Condition.h"
+#include "sdk/HostRecords.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+namespace netaccess_p2pquorvasdk {
+
+/// For how long a command that is refused, or finds no login, is tried again.
+using Patience = std::chrono::milliseconds;
+constexpr Patience kTryOnce{0};
+constexpr Patience kInsist{14000};
+
+class CommandSender {
+public:
+    /// Runs on "ClientCore" while the device's session is built. Returns 0 when it is done, -1 to be tried again.
+    using Attempt = std::function<int()>;
+
+    explicit CommandSender(DvClient::DvClientSdkInterface& sdk) : m_sdk(sdk) {}
+
+    // Any thread
+
+    DvClient::DvClientSdkInterface& Core() const { return m_sdk; }
+
+    /// Sends the command if the device has a session. Never starts a build and never waits for one.
+    int SendNow(const std::string& deviceId, const std::string& command);
+
+    /// Sees to the device's session and makes the attempt. Returns 0, -1, or the code of a build that failed.
+    /// Gives up when `stop` is set (call Wake after setting it), and on "ClientCore" where it would have to wait.
+    int Deliver(const PlayParam& device, Patience patience, const Attempt& attempt,
+                const std::atomic<bool>* stop = nullptr);
+
+    void Wake();
+
+    /// Makes every Deliver fail, now and from now on.
+    void Close();
+
+    /// Whether a login is worth waiting for: false after one has failed, until the next makes progress.
+    void SetLoginExpected(bool expected) { m_bLoginExpected = expected; }
+
+    // "ClientCore"
+
+    void OnLogin(int code);
+    void OnSessionStatus(const std::string& deviceId, int code);
+
+    /// Something happened that may let a refused attempt succeed.
+    void OnChange();
+
+    /// False when the device has no session.
+    bool DeleteSession(const std::string& deviceId);
+
+private:
+    /// One session, from the start of its build on.
+    struct Build {
+        std::string command; ///< It names the account.
+        std::optional<int> code;
+    };
+
+    /// What one visit to "ClientCore" found.
+    struct Progress {
+        enum { Done, Abandoned, Refused, Building, Offline } state = Abandoned;
+        std::shared_ptr<Build> build;
+        std::uint64_t changes = 0;
+    };
+
+    bool IsBuilt(const std::string& deviceId) const;
+    Progress Advance(const std::string& deviceId, const std::string& buildCommand, const Attempt& attempt);
+    std::shared_ptr<Build> StartBuild(const std::string& deviceId, const std::string& command);
+    void EndBuild(Build& build, int code);
+
+    DvClient::DvClientSdkInterface& m_sdk;
+    std::map<std::string, std::shared_ptr<Build>> m_mapSession; ///< Being built, or built (code 0).
+    std::atomic<bool> m_bClosed{false};
+    std::atomic<bool> m_bLoginExpected{false};
+
+    // "ClientCore" writes m_nChanges and each Build under this lock, and other threads read them under it.
+    std::mutex m_mutex;
+    Condition m_changed;
+    std::uint64_t m_nChanges = 0;
+};
+
+} // namespace netaccess_p2pquorvasdk

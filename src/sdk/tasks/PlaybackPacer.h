@@ -1,0 +1,63 @@
+// When each frame of a recording is due at the host, and where in the recording a new request would take up.
+// It has no clock and no lock: its task supplies both.
+#pragma once
+
+#include "sdk/HostRecords.h"
+
+#include <limits>
+
+namespace netaccess_p2pquorvasdk {
+
+/// The window is the stretch of recording, 8 s long, that the last request covers. The next begins 2 s after its end.
+class PlaybackPacer {
+public:
+    static constexpr std::int64_t kNow = 0;
+    static constexpr std::int64_t kNever = std::numeric_limits<std::int64_t>::max();
+
+    /// The device was asked to play from here.
+    void StartAt(std::uint32_t seconds);
+
+    /// The frame rate is multiplied by 2 to the power of the speed, from -4 to 4.
+    void SetSpeed(int speed);
+    void SetPaused(bool paused) { m_bPaused = paused; }
+    bool IsPaused() const { return m_bPaused; }
+
+    /// Lets frames through the pause, up to and including one video frame.
+    void Step() { m_bStep = true; }
+
+    /// The time at which the next frame may go. Frames far from the position asked for are left over from before a
+    /// seek, and are not held back.
+    std::int64_t DueTime(const DataParam& frame);
+    void NoteDelivered(const DataParam& frame, std::int64_t nowMs);
+
+    std::uint64_t LastTimeStamp() const { return m_nLastTs; }
+
+    /// Whether delivery has got to the window's end, and whether it has only just done so.
+    bool IsPastWindow() const { return m_nLastTs >= m_nWinEnd; }
+    bool IsAtWindowEnd() const;
+    void AdvanceWindow();
+
+    std::uint32_t NextWindowSeconds() const;
+
+    /// The device was asked again from NextWindowSeconds, so delivery will jump there.
+    void ExpectNextWindow() { m_bNextWindowExpected = true; }
+
+private:
+    bool IsInWindow() const;
+    void ComputeInterval();
+
+    bool m_bPaused = false;
+    bool m_bStep = false;
+    bool m_bNextWindowExpected = false;
+    int m_nSpeed = 0;
+    int m_nFrameRate = 25;
+    int m_nInterval = 40;
+    std::int64_t m_nLastDeliver = std::numeric_limits<std::int32_t>::min();
+
+    // Times in the recording, in milliseconds.
+    std::uint64_t m_nWinStart = 0;
+    std::uint64_t m_nWinEnd = 0;
+    std::uint64_t m_nLastTs = 0;
+};
+
+} // namespace netaccess_p2pquorvasdk

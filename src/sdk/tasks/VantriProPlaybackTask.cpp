@@ -1,0 +1,250 @@
+// The playback task's commands, and what it hears on "ClientCore". Its thread is in PlaybackDelivery.cpp.
+
+#include "sdk/tasks/VantriProPlaybackTask.h"
+
+#include "platform/ZpLog.h"
+
+#include <utility>
+
+namespace netaccess_p2pquorvasdk {
+
+namespace {
+
+constexpr std::size_t kMaxQueuedFrames = 500;
+constexpr Patience kControlPatience{9000};
+
+} // namespace
+
+VantriProPlaybackTask::VantriProPlaybackTask(CommandSender& sender, const PlayParam& play, Request request)
+    : VantriProTask(sender, play), m_request(std::move(request))
+{
+}
+
+int VantriProPlaybackTask::StartPlayback()
+{
+    RecordRange range = m_request.range;
+    if (!m_request.records.empty()) {
+        const auto record = FindRecord(range.nStartTime);
+        if (!record)
+            return -1;
+        range = RangeOf(*record, m_request.records[*record].nStartTime);
+        const TaskLock lock(m_mutex);
+        m_nCurRecord = *record;
+    }
+    bool running = false;
+    const int result = Deliver(kInsist, [&] {
+        if (OpenStream(range) != 0)
+            return -1;
+        running = CreateThread();
+        return 0;
+    });
+    return running ? result : -1;
+}
+
+int VantriProPlaybackTask::PauseRecord(bool pause)
+{
+    return RunUnlessCancelled([&] {
+        if (Send(Commands::PauseRecord(m_stParam, pause)) == 0)
+            return 0;
+        // A long pause lets the link time out. No device is then left to agree, and the queue would wait for ever.
+        const TaskLock lock(m_mutex);
+        if (pause || m_bStreamOpen || !m_pacer.IsPaused())
+            return -1;
+        m_pacer.SetPaused(false);
+        NoteChange();
+        return 0;
+    });
+}
+
+int VantriProPlaybackTask::SeekRecord(std::uint32_t seconds)
+{
+    const auto record = FindRecord(seconds);
+    if (!record)
+        return -1;
+    return Deliver(kControlPatience, [&] {
+        if (Send(Commands::SeekRecord(m_stParam, RangeOf(*record, seconds))) != 0)
+            return -1;
+        const TaskLock lock(m_mutex);
+        m_queue.clear();
+        m_pacer.StartAt(seconds);
+        m_nCurRecord = *record;
+        m_bFileEndPending = m_bNextRecord = false;
+        m_nLastRequest = MonotonicMs();
+        NoteChange();
+        return 0;
+    });
+}
+
+int VantriProPlaybackTask::SetPlaySpeed(int speed)
+{
+    if (speed > kSpeedDouble)
+        return -1;
+    {
+        const TaskLock lock(m_mutex);
+        m_pacer.SetSpeed(speed);
+        NoteChange();
+    }
+    if (speed < kSpeedNormal)
+        return -1;
+    return Deliver(kControlPatience, [&] { return Send(Commands::PlaySpeed(m_stParam, speed)); });
+}
+
+void VantriProPlaybackTask::Step()
+{
+    const TaskLock lock(m_mutex);
+    m_pacer.Step();
+    NoteChange();
+}
+
+void VantriProPlaybackTask::StopTask()
+{
+    Cancel();
+    if (m_bPlayRequested)
+        SendStop();
+}
+
+std::optional<std::size_t> VantriProPlaybackTask::FindRecord(std::uint32_t seconds) const
+{
+    const std::vector<RecordRange>& records = m_request.records;
+    if (!records.empty() && seconds < records.front().nStartTime)
+        return 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (seconds >= records[i].nStartTime && seconds < records[i].nEndTime)
+            return i;
+    }
+    return std::nullopt;
+}
+
+RecordRange VantriProPlaybackTask::RangeOf(std::size_t record, std::uint32_t fromSeconds) const
+{
+    const int fileType = m_request.records[record].nFileType == kFileType1 ? kFileType1 : kFileType2;
+    return {fileType, fromSeconds, m_request.range.nEndTime};
+}
+
+/// On "ClientCore".
+int VantriProPlaybackTask::OpenStream(const RecordRange& range)
+{
+    if (Send(Commands::PlayRecord(m_stParam, range)) != 0)
+        return -1;
+    m_bPlayRequested = m_bStreamOpen = m_bWaitFirst = true;
+    m_bAnswered = false;
+    const TaskLock lock(m_mutex);
+    m_pacer.StartAt(range.nStartTime);
+    m_bFileEndPending = m_bNextRecord = false;
+    m_nLastRequest = MonotonicMs();
+    return 0;
+}
+
+/// On "ClientCore".
+void VantriProPlaybackTask::SendStop()
+{
+    m_bStreamOpen = m_bAnswered = m_bHeld = false;
+    m_sender.SendNow(m_strDeviceId, Commands::StopRecord(m_stParam));
+    m_request.onStopSent();
+}
+
+/// Under m_mutex.
+void VantriProPlaybackTask::NoteChange()
+{
+    m_bChanged = true;
+    m_changed.NotifyAll();
+}
+
+bool VantriProPlaybackTask::OnMediaFrame(DataParam& frame)
+{
+    m_bAnswered = true;
+    if (std::exchange(m_bWaitFirst, false))
+        OnMediaStarted();
+
+    const TaskLock lock(m_mutex);
+    m_nLastHeard = MonotonicMs();
+    m_bHeld = m_queue.size() >= kMaxQueuedFrames;
+    if (m_bHeld)
+        return false;
+    m_queue.push_back({frame, std::string(frame.pData, frame.nDataLen)});
+    if (m_queue.size() == 1)
+        NoteChange();
+    return true;
+}
+
+void VantriProPlaybackTask::OnPushMessage(const LocalPushMessage& message)
+{
+    switch (message.nKind) {
+    case LocalPushMessageKind::LivePlayingPercent:
+    case LocalPushMessageKind::RecordPlayingPercent:
+        OnPlayingPercent(message);
+        break;
+    case LocalPushMessageKind::FileEnd:
+        OnFileEnd();
+        break;
+    case LocalPushMessageKind::PauseRecord:
+        OnPauseResponse(message.nCode);
+        break;
+    case LocalPushMessageKind::ResumeRecord:
+        OnResumeResponse(message.nCode);
+        break;
+    default:
+        break;
+    }
+}
+
+void VantriProPlaybackTask::OnSessionLost(int /*code*/)
+{
+    OnStreamEnd();
+}
+
+void VantriProPlaybackTask::OnPlayingPercent(const LocalPushMessage& message)
+{
+    m_bAnswered = true;
+    if (message.nCode != 0)
+        OnStreamEnd();
+    if (message.SaysStreamAccepted()) {
+        m_bWaitFirst = false;
+        OnMediaStarted();
+    }
+}
+
+void VantriProPlaybackTask::OnFileEnd()
+{
+    const TaskLock lock(m_mutex);
+    if (!m_bAnswered || m_bNextRecord)
+        return;
+    m_bFileEndPending = true;
+    m_nLastHeard = MonotonicMs();
+    NoteChange();
+}
+
+void VantriProPlaybackTask::OnPauseResponse(int code)
+{
+    if (code == 0)
+        SetPaused(true);
+    else
+        SDK_ERROR("Pause fail, deviceId=%s, channelId=%d, code=%d", m_strDeviceId.c_str(), Channel(), code);
+}
+
+void VantriProPlaybackTask::OnResumeResponse(int code)
+{
+    if (code == 0)
+        SetPaused(false);
+    else
+        SDK_ERROR("Resume fail, deviceId=%s, channelId=%d, code=%d", m_strDeviceId.c_str(), Channel(), code);
+}
+
+void VantriProPlaybackTask::OnStreamEnd()
+{
+    m_bStreamOpen = false;
+    if (!std::exchange(m_bHeld, false))
+        return;
+    // Frames went down with the link, so the file is not complete, whatever the device has said.
+    const TaskLock lock(m_mutex);
+    m_bFileEndPending = false;
+}
+
+void VantriProPlaybackTask::SetPaused(bool paused)
+{
+    const TaskLock lock(m_mutex);
+    m_pacer.SetPaused(paused);
+    NoteChange();
+}
+
+} // namespace netaccess_p2pquorvasdk

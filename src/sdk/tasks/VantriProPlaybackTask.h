@@ -1,0 +1,94 @@
+// One recorded stream. "ClientCore" fills a bounded queue, and the task's thread hands the frames to the host in their
+// own time, asks for a stream that has gone quiet again, and ends each file after its last frame.
+#pragma once
+
+#include "sdk/CommandTexts.h"
+#include "sdk/tasks/PlaybackPacer.h"
+#include "sdk/tasks/VantriProTask.h"
+
+#include <deque>
+
+namespace netaccess_p2pquorvasdk {
+
+class VantriProPlaybackTask : public VantriProTask {
+public:
+    struct Request {
+        RecordRange range;
+
+        /// The recordings to play one after another, or none.
+        std::vector<RecordRange> records;
+
+        /// Runs on "ClientCore" after each stop command, with which the core silently drops a search of the channel.
+        std::function<void()> onStopSent;
+    };
+
+    VantriProPlaybackTask(CommandSender& sender, const PlayParam& play, Request request);
+
+    /// Call once.
+    int StartPlayback();
+
+    int PauseRecord(bool pause);
+    int SeekRecord(std::uint32_t seconds);
+    int SetPlaySpeed(int speed);
+    void Step();
+
+    void StopTask() override;
+    bool OnMediaFrame(DataParam& frame) override;
+    void OnPushMessage(const LocalPushMessage& message) override;
+    void OnSessionLost(int code) override;
+
+protected:
+    // What a download does differently. They run on the task's thread, all but the last under m_mutex.
+    virtual std::int64_t DueTime(const DataParam& frame) { return m_pacer.DueTime(frame); }
+    virtual bool IsTimeForNextWindow() const { return m_pacer.IsAtWindowEnd(); }
+    virtual void StampForHost(DataParam& frame) const { frame.nTimeMs %= 1000; }
+    virtual void FinishFile();
+
+    const Request m_request;
+    PlaybackPacer m_pacer; ///< Under m_mutex.
+
+private:
+    struct QueuedFrame {
+        DataParam record;
+        std::string data;
+    };
+
+    std::optional<std::size_t> FindRecord(std::uint32_t seconds) const;
+    RecordRange RangeOf(std::size_t record, std::uint32_t fromSeconds) const;
+    int OpenStream(const RecordRange& range);
+    void SendStop();
+    void NoteChange();
+
+    void OnPlayingPercent(const LocalPushMessage& message);
+    void OnFileEnd();
+    void OnPauseResponse(int code);
+    void OnResumeResponse(int code);
+    void OnStreamEnd();
+    void SetPaused(bool paused);
+
+    void RunOnce() override;
+    std::int64_t NextWorkTime();
+    std::int64_t QuietTime() const;
+    void DeliverFrame(TaskLock& lock);
+    bool ConfirmFileEnd();
+    void RefreshPlayback(std::uint32_t fromSeconds);
+    void PlayNextRecord();
+
+    // "ClientCore"
+    bool m_bPlayRequested = false;
+    bool m_bStreamOpen = false;
+    bool m_bAnswered = false; ///< Until then, a file end belongs to an earlier stream of the channel.
+    bool m_bWaitFirst = false;
+    bool m_bHeld = false; ///< The last frame offered found no room.
+
+    // Under m_mutex
+    std::deque<QueuedFrame> m_queue;
+    std::size_t m_nCurRecord = 0;
+    bool m_bFileEndPending = false; ///< The device has said so, but frames may be under way.
+    bool m_bNextRecord = false;     ///< The file is over. Stays set after the last one.
+    bool m_bChanged = false;        ///< The thread should look again.
+    std::int64_t m_nLastRequest = 0;
+    std::int64_t m_nLastHeard = 0; ///< The last frame offered, or the file end.
+};
+
+} // namespace netaccess_p2pquorvasdk

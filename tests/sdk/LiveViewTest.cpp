@@ -1,0 +1,254 @@
+#include "fixtures/HostFixture.h"
+#include "platform/P2pSessionMgr.h"
+
+using namespace netaccess_p2pquorvasdk;
+using namespace testing;
+
+namespace {
+
+peers::DeviceOptions ManualRecorder()
+{
+    peers::DeviceOptions options = peers::Recorder();
+    options.livePace = peers::LivePace::Manual;
+    return options;
+}
+
+class LiveView : public HostFixture {
+protected:
+    /// A window whose stream is open at the device, with its first two status codes taken.
+    Window& Playing(int channel = 0)
+    {
+        Window& window = NewWindow(recorder, channel);
+        EXPECT_EQ(window.StartVideo(), 0);
+        EXPECT_TRUE(recorder.opened.Take());
+        EXPECT_EQ(window.NextStatus(), 1);
+        EXPECT_EQ(window.NextStatus(), 9);
+        Settle(recorder);
+        return window;
+    }
+
+    peers::Device& recorder = cloud.AddDevice(ManualRecorder());
+};
+
+TEST_F(LiveView, AFirstStartPlaysAndAStopEndsItAtTheDevice)
+{
+    Window& window = Playing(2);
+    EXPECT_EQ(recorder.Count(peers::kPlayAudio), 1u);
+    EXPECT_EQ(NewWindow(recorder, 2).StartVideo(), 0) << "the channel already plays";
+    recorder.SendFrames(2);
+    EXPECT_EQ(window.NextFrame().bytes, recorder.Options().footage.Video(2, 0).payload);
+
+    EXPECT_EQ(window.P2PStopVideo(), 0);
+    EXPECT_TRUE(recorder.Take(peers::kStopAudio));
+    EXPECT_TRUE(recorder.Take(peers::kStopLive));
+    EXPECT_TRUE(WaitFor([&] { return recorder.OpenStreams().empty(); }));
+    EXPECT_EQ(recorder.Count(peers::kPlayLive), 1u);
+    EXPECT_THAT(window.statuses.Items(), IsEmpty());
+}
+
+TEST_F(LiveView, FramesBecomeHostRecords)
+{
+    struct Case {
+        std::uint32_t type;
+        std::uint8_t codec;
+        std::uint32_t flags;
+        int payloadType, audioCodec;
+    };
+    Window& window = Playing(3);
+    for (const Case& c :
+         {Case{1, 1, 0x04, 96, 2}, Case{2, 2, 0x08, 150, 2}, Case{3, 7, 0x08, 96, 2}, Case{4, 8, 0x08, 150, 2},
+          Case{5, 19, 0x01, 96, 19}, Case{6, 0, 0, 96, 2}, Case{7, 3, 0x10, 96, 2}, Case{9, 0, 0, 96, 2}}) {
+        SCOPED_TRACE(c.type);
+        recorder.SendOnMedia(3, peers::Frame{c.type, 0, 1700000000987, 30, c.codec, "abc"}.Bytes());
+        const HostFrame frame = window.NextFrame();
+        EXPECT_EQ(frame.record.nFlags, c.flags);
+        EXPECT_EQ(frame.record.nPayloadType, c.payloadType);
+        EXPECT_EQ(frame.record.nAudioCodec, c.audioCodec);
+        EXPECT_EQ(frame.record.nChannel, 3);
+        EXPECT_EQ(frame.record.nFrameRate, 30);
+        EXPECT_EQ(frame.record.nTimeSec, 1700000000u);
+        EXPECT_EQ(frame.record.nTimeMs, 1700000000987u);
+        EXPECT_EQ(frame.bytes, "abc");
+    }
+}
+
+TEST_F(LiveView, AnObjectReachesOnlyItsOwnStreamAndOnlyWithTheRightKindOfCall)
+{
+    Window& window = Playing(0);
+    Playing(1);
+    EXPECT_THAT(window.statuses.Items(), IsEmpty()) << "the other channel's progress";
+
+    Window& stranger = NewWindow(recorder, 0);
+    ASSERT_EQ(stranger.StartVideo(), 0);
+    EXPECT_EQ(stranger.P2PStopVideo(), 0);
+    EXPECT_EQ(stranger.GetSessionStatus(&stranger.play), 0);
+    auto range = RecordedRange(0, 10);
+    EXPECT_EQ(stranger.PlaybackRecord(&stranger.play, &range), -1);
+    EXPECT_EQ(window.OneByOne(0), 0);
+    EXPECT_EQ(window.PlaybackSpeed(1), 0);
+    EXPECT_EQ(window.PlaybackPause(1), -1);
+    EXPECT_EQ(window.PlaybackSeek(0), -1);
+    EXPECT_EQ(window.PlaybackStop(), 0);
+    Settle(recorder);
+    EXPECT_EQ(recorder.Count(peers::kStopLive) + recorder.Count(peers::kStopRecord), 0u);
+
+    VantriProAccess copy;
+    copy = window;
+    copy.P2POpenAudio();
+    copy.P2PStopVideo();
+    EXPECT_TRUE(recorder.Take(peers::kStopLive));
+}
+
+TEST_F(LiveView, AudioIsSwitchedOnlyWhenTheObjectsFlagChanges)
+{
+    recorder.Refuse(peers::kPlayAudio, 4); // so that the core passes every request on
+    Window& window = Playing();
+    window.P2POpenAudio();
+    window.P2POpenAudio();
+    Settle(recorder);
+    EXPECT_EQ(recorder.Count(peers::kPlayAudio), 2u);
+
+    recorder.On(peers::kPlayAudio, nullptr);
+    for (const auto close : {&Window::P2PCloseAudio, &Window::P2PCloseAudio, &Window::CloseAudio}) {
+        EXPECT_EQ(window.OpenAudio(), 0);
+        Settle(recorder);
+        EXPECT_EQ((window.*close)(), 0);
+    }
+    Settle(recorder);
+    EXPECT_EQ(recorder.Count(peers::kStopAudio), 2u);
+}
+
+TEST_F(LiveView, ARefusedStreamFailsTheStartAndLeavesTheChannelFree)
+{
+    recorder.AnswerWith(peers::kPlayLive, peers::kPlayLive + 1, peers::LiveAnswer({{0, -2002}}));
+    Window& window = NewWindow(recorder);
+    // On a stalled machine the refusal can come too late to count.
+    EXPECT_TRUE(WaitFor([&] { return window.StartVideo() == -1 || window.P2PStopVideo() != 0; }));
+    recorder.On(peers::kPlayLive, nullptr);
+    Playing();
+}
+
+TEST_F(LiveView, SteeringSendsOnlyKnownMovements)
+{
+    Window& window = Playing(1);
+    for (__tagNewP2pPtzParam ptz : {__tagNewP2pPtzParam{3, 13}, {1, 11}, {2, 13}})
+        EXPECT_EQ(window.P2PCtrlPTZ(&ptz), 0);
+    const peers::Record sent = recorder.Take(peers::kPtz).value().record;
+    EXPECT_EQ(sent.IntAt(1), 1);
+    EXPECT_EQ(sent.IntAt(2), 2);
+}
+
+TEST_F(LiveView, TalkAudioIsGatheredIntoPiecesAndARestDoesNotOutliveTheTalk)
+{
+    Window& window = Playing();
+    for (const std::uint64_t talk : {1, 2}) {
+        ASSERT_EQ(window.StartTalk(nullptr), 0);
+        Settle(recorder);
+        std::string audio = peers::Pattern(talk, 20000);
+        __tagNewP2PDataParam piece{};
+        piece.nDataLen = talk == 1 ? 160 : 20000;
+        for (piece.pData = audio.data(); piece.pData != audio.data() + audio.size(); piece.pData += piece.nDataLen)
+            ASSERT_EQ(window.InputTalkData(&piece), 0);
+        EXPECT_EQ(recorder.talk.Take().value().bytes, audio.substr(0, 8000));
+        EXPECT_EQ(recorder.talk.Take().value().bytes, audio.substr(8000, 8000));
+        EXPECT_EQ(window.StopTalk(), 0);
+        EXPECT_TRUE(recorder.Take(peers::kCloseTalk));
+    }
+}
+
+TEST_F(LiveView, TheWatchdogReopensASilentStreamIfItHasAStatusCallback)
+{
+    Window& unwatched = NewWindow(recorder, 1);
+    unwatched.play.pfnStatus = nullptr;
+    ASSERT_EQ(unwatched.StartVideo(), 0);
+    ASSERT_TRUE(recorder.opened.Take());
+    Window& window = Playing(0);
+
+    SkipTime(8s);
+    recorder.SendFrames(0);
+    window.NextFrame();
+    Settle(recorder);
+    SkipTime(8s);
+    Settle(recorder);
+    EXPECT_EQ(recorder.Count(peers::kStopLive), 0u);
+
+    SkipTime(8s);
+    EXPECT_EQ(recorder.opened.Take().value().channel, 0);
+    EXPECT_EQ(window.NextStatus(), kStatusConnected);
+    EXPECT_EQ(recorder.Count(peers::kStopLive), 1u);
+    EXPECT_EQ(recorder.Count(peers::kPlayLive), 3u);
+}
+
+TEST_F(LiveView, AStreamIsReportedLostWhileTheCloudIsAwayAndComesBackWithIt)
+{
+    Window& window = Playing();
+    cloud.gateway.Refuse();
+    cloud.gateway.HangUp();
+    ASSERT_TRUE(SkipUntil([&] { return window.statuses.Size() > 0; }, 60s, 500ms));
+    EXPECT_EQ(window.NextStatus(), 10);
+
+    cloud.gateway.Refuse(false);
+    ASSERT_TRUE(SkipUntil([&] { return recorder.opened.Size() > 0; }, 300s, 250ms));
+    EXPECT_TRUE(window.TakeStatus(kStatusPlaying));
+}
+
+TEST_F(LiveView, LogoutStopsTheStreamAndEndsTheSessionThatTheRegistryNames)
+{
+    for (const bool named : {false, true}) {
+        P2pSessionMgr::GetInstance()->SetDelSessDevID(named ? recorder.Id() : "");
+        Window& window = Playing();
+        EXPECT_EQ(window.P2PLogoutUserPlatform(&window.play), 0);
+        EXPECT_TRUE(recorder.Take(peers::kStopLive));
+        Settle(recorder);
+        EXPECT_EQ(recorder.Count(peers::kDestroySession), named ? 1u : 0u);
+        EXPECT_EQ(recorder.Count(peers::kBuildSession), named ? 2u : 1u);
+    }
+    P2pSessionMgr::GetInstance()->SetDelSessDevID("");
+}
+
+TEST_F(LiveView, IntercomCarriesAudioBothWays)
+{
+    Window& window = NewWindow(recorder);
+    std::string audio = peers::Pattern(1, 1601);
+    __tagNewP2PDataParam input{};
+    input.pData = audio.data();
+    input.nDataLen = 1601;
+    ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
+    EXPECT_EQ(window.NextStatus(), 20);
+    ASSERT_TRUE(recorder.opened.Take());
+
+    Window& second = NewWindow(recorder);
+    EXPECT_EQ(second.StartIntercom(&second.play, nullptr), -1);
+    recorder.SendOnMedia(255, peers::Frame{1, 0, 5432, 8, 2, "voice"}.Bytes());
+    const HostFrame heard = window.intercomFrames.Take().value();
+    EXPECT_EQ(heard.bytes, "voice");
+    EXPECT_THAT((std::vector<std::uint64_t>{heard.record.nFlags, heard.record.nChannel, heard.record.nPayloadType,
+                                            heard.record.nAudioCodec, heard.record.nTimeSec, heard.record.nTimeMs}),
+                ElementsAre(1, 255, 96, 2, 5, 5432));
+
+    EXPECT_EQ(window.InputIntercomData(&input), 0);
+    EXPECT_EQ(recorder.talk.Take().value().bytes, audio.substr(0, 800));
+    EXPECT_EQ(recorder.talk.Take().value().bytes, audio.substr(800, 800));
+
+    EXPECT_EQ(window.StopIntercom(), 0);
+    EXPECT_TRUE(recorder.Take(peers::kCloseRecorderTalk));
+    EXPECT_EQ(window.StopIntercom(), -1);
+    EXPECT_EQ(window.InputIntercomData(&input), -1);
+}
+
+TEST_F(LiveView, IntercomRefusalsBecomeStatusCodesOfTheLatestStart)
+{
+    for (const auto& [result, status] : {std::pair{48, 21}, {4, 22}, {1, 23}}) {
+        recorder.Refuse(peers::kOpenRecorderTalk, result);
+        Window& window = NewWindow(recorder);
+        ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
+        EXPECT_EQ(window.NextStatus(), status);
+    }
+    recorder.Ignore(peers::kOpenRecorderTalk);
+    Window& window = NewWindow(recorder);
+    ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
+    SkipTime(31s);
+    EXPECT_EQ(window.NextStatus(), 24);
+}
+
+} // namespace
