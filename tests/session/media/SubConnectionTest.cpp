@@ -1,4 +1,5 @@
 #include "session/media/MediaFixture.h"
+#include "support/Process.h"
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -112,6 +113,17 @@ TEST_F(MediaLink, ReportsAConnectThatFailsOrCannotStart)
     UseRelay();
     EXPECT_EQ(Start(VideoType::Live), 600);
     EXPECT_THAT(TakeEvents(), IsEmpty());
+}
+
+TEST_F(MediaLink, ReliableUdpWithoutAPunchedSocketOpensOneAndGivesItBack)
+{
+    const std::size_t descriptors = CountResources().descriptors;
+    OnLoop([&] { EXPECT_EQ(session->AddStream(kMission, VideoType::Live, 3).BuildSubConnection(ConnType::Udt), 0); });
+    Skip(25s);
+    EXPECT_TRUE(HasStream(kMission));
+    Skip(5s);
+    EXPECT_EQ(events.Take(), EndEvent(505, 4));
+    EXPECT_TRUE(SkipUntil([&] { return CountResources().descriptors == descriptors; }, 60s, 1s));
 }
 
 TEST_F(MediaLink, AHandlerMayRemoveTheStreamOrTheSessionAndStillReadItsFrame)
