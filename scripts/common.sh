@@ -6,6 +6,10 @@ export PATH="$PATH:/usr/sbin:/sbin"
 
 JOBS=${JOBS:-$(nproc)}
 
+# What is slow to make and the same for every checkout.
+CACHE=${XDG_CACHE_HOME:-$HOME/.cache}/p2pquorvasdk
+I386_EMULATOR=$CACHE/qemu-i386
+
 BUILD_PACKAGES=(g++ cmake ninja-build pkg-config iproute2
                 libevent-dev rapidjson-dev libjsoncpp-dev libssl-dev libgtest-dev libgmock-dev)
 
@@ -23,6 +27,11 @@ install_packages() {
     echo "Installing ${missing[*]}"
     as_root apt-get update -qq
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}
+
+# Some virtual machines cannot run 32-bit programs, and Wine for 32-bit Windows is one.
+runs_i386() {
+    /lib/ld-linux.so.2 --version >/dev/null 2>&1
 }
 
 # configure PRESET

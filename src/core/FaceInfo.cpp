@@ -3,10 +3,8 @@
 #include "platform/Clock.h"
 #include "platform/File.h"
 #include "runtime/Bytes.h"
+#include "session/EventText.h"
 #include "signalling/DebugLog.h"
-
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
 
 #include <cinttypes>
 
@@ -103,60 +101,12 @@ std::optional<FacePic> ReadNamedFacePic(const Block& block)
     return FacePic{pic->details.substr(0, nameLength), pic->jpeg};
 }
 
-/// One event text in the making.
-class FaceEvent {
-public:
-    explicit FaceEvent(const char* type)
-    {
-        m_writer.StartObject();
-        Text("type", type);
-    }
-
-    FaceEvent& Text(const char* name, std::string_view value)
-    {
-        m_writer.Key(name);
-        m_writer.String(value.data(), static_cast<rapidjson::SizeType>(value.size()));
-        return *this;
-    }
-
-    FaceEvent& Int(const char* name, int value)
-    {
-        m_writer.Key(name);
-        m_writer.Int(value);
-        return *this;
-    }
-
-    /// One member for each name, from the reader's next 32-bit values.
-    FaceEvent& Ints(std::initializer_list<const char*> names, ByteReader& values)
-    {
-        for (const char* name : names)
-            Int(name, values.Little<std::int32_t>());
-        return *this;
-    }
-
-    FaceEvent& Rectangles(const char* name, ByteReader values)
-    {
-        m_writer.Key(name);
-        m_writer.StartArray();
-        while (values.Left() > 0) {
-            m_writer.StartObject();
-            Ints({"leftTopX", "leftTopY", "rightBotX", "rightBotY"}, values);
-            m_writer.EndObject();
-        }
-        m_writer.EndArray();
-        return *this;
-    }
-
-    std::string Finish()
-    {
-        m_writer.EndObject();
-        return {m_buffer.GetString(), m_buffer.GetSize()};
-    }
-
-private:
-    rapidjson::StringBuffer m_buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> m_writer{m_buffer};
-};
+/// One member for each name, from the reader's next 32-bit values.
+void AddValues(EventText& event, std::initializer_list<const char*> names, ByteReader& values)
+{
+    for (const char* name : names)
+        event.Add(name, values.Little<std::int32_t>());
+}
 
 /// What the files and events of one blob have in common.
 struct Recognition {
@@ -204,14 +154,11 @@ void Recognition::ReportComparison(const FaceBlob& blob) const
     const std::optional<std::string> knownFile = Write(kGroupFace, known);
     if (!seenFile || !known || !knownFile)
         return;
-    report(FaceEvent("face_compare_result")
-               .Text("compare_lib_pic_name", *knownFile)
-               .Text("compare_cap_pic_name", *seenFile)
-               .Text("device_id", deviceId)
-               .Int("channel_id", channel)
-               .Text("name", known->details)
-               .Int("similarity", static_cast<std::int8_t>(blob.similarity))
-               .Finish());
+    EventText event;
+    event.Add("type", "face_compare_result");
+    event.Add("compare_lib_pic_name", *knownFile).Add("compare_cap_pic_name", *seenFile);
+    event.Add("device_id", deviceId).Add("channel_id", channel).Add("name", known->details);
+    report(event.Add("similarity", static_cast<std::int8_t>(blob.similarity)).Finish());
 }
 
 void Recognition::ReportCapture(const Block& block) const
@@ -221,12 +168,11 @@ void Recognition::ReportCapture(const Block& block) const
     if (!pic || !file)
         return;
     ByteReader attributes(pic->details);
-    report(FaceEvent("face_capture_attr")
-               .Text("capture_pic_name", *file)
-               .Text("device_id", deviceId)
-               .Int("channel_id", channel)
-               .Ints({"age", "sex", "eyeocc", "mouthocc", "headwear", "noseocc", "beard"}, attributes)
-               .Finish());
+    EventText event;
+    event.Add("type", "face_capture_attr").Add("capture_pic_name", *file);
+    event.Add("device_id", deviceId).Add("channel_id", channel);
+    AddValues(event, {"age", "sex", "eyeocc", "mouthocc", "headwear", "noseocc", "beard"}, attributes);
+    report(event.Finish());
 }
 
 void Recognition::ReportRectangles(const Block& block, std::uint32_t count) const
@@ -235,11 +181,14 @@ void Recognition::ReportRectangles(const Block& block, std::uint32_t count) cons
         SkipMalformed(block);
         return;
     }
-    report(FaceEvent("face_framework_point")
-               .Text("device_id", deviceId)
-               .Int("channel_id", channel)
-               .Rectangles("face_points_info", ByteReader(block.bytes->substr(0, count * kFacePointRectSize)))
-               .Finish());
+    EventText event("face_framework_point", deviceId);
+    event.Add("channel_id", channel).BeginArray("face_points_info");
+    ByteReader corners(*block.bytes);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        AddValues(event.BeginElement(), {"leftTopX", "leftTopY", "rightBotX", "rightBotY"}, corners);
+        event.EndObject();
+    }
+    report(event.EndArray().Finish());
 }
 
 } // namespace

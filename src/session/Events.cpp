@@ -1,65 +1,19 @@
 #include "session/Events.h"
 
 #include "platform/Ipv4.h"
+#include "session/EventText.h"
 #include "session/nat/NetInfo.h"
 #include "signalling/Json.h"
 
-#include <rapidjson/stringbuffer.h>
-#include <rapidjson/writer.h>
-
 namespace {
 
-/// One JSON object, written member by member.
-class EventText {
-public:
-    EventText() { m_writer.StartObject(); }
-    /// Begins as nearly every event does.
-    EventText(const char* type, std::string_view id) : EventText() { Add("type", type).Add("device_id", id); }
-
-    EventText& Add(const char* name, int number)
-    {
-        m_writer.Key(name);
-        m_writer.Int(number);
-        return *this;
-    }
-
-    EventText& Add(const char* name, ConnType route) { return Add(name, static_cast<int>(route)); }
-
-    EventText& Add(const char* name, std::string_view text)
-    {
-        m_writer.Key(name);
-        m_writer.String(text.empty() ? "" : text.data(), static_cast<rapidjson::SizeType>(text.size()));
-        return *this;
-    }
-
-    EventText& Add(const char* name, const NetInfo& info)
-    {
-        m_writer.Key(name);
-        m_writer.StartObject();
-        Add("nat_type", static_cast<int>(info.natType));
-        Add("public_ip", MsIPv4IntToStr(info.mapAddr[0].ip)).Add("public_port", info.mapAddr[0].port);
-        Add("port_change_law", static_cast<int>(info.Law())).Add("port_change_value", info.PortChangeValue());
-        m_writer.EndObject();
-        return *this;
-    }
-
-    EventText& AddValue(std::string_view name, const rapidjson::Value& value)
-    {
-        m_writer.Key(name.data(), static_cast<rapidjson::SizeType>(name.size()));
-        value.Accept(m_writer);
-        return *this;
-    }
-
-    std::string Finish()
-    {
-        m_writer.EndObject();
-        return {m_buffer.GetString(), m_buffer.GetSize()};
-    }
-
-private:
-    rapidjson::StringBuffer m_buffer;
-    rapidjson::Writer<rapidjson::StringBuffer> m_writer{m_buffer};
-};
+void AddNetInfo(EventText& event, const char* name, const NetInfo& info)
+{
+    event.BeginObject(name).Add("nat_type", static_cast<int>(info.natType));
+    event.Add("public_ip", MsIPv4IntToStr(info.mapAddr[0].ip)).Add("public_port", info.mapAddr[0].port);
+    event.Add("port_change_law", static_cast<int>(info.Law())).Add("port_change_value", info.PortChangeValue());
+    event.EndObject();
+}
 
 std::string StatusEvent(const char* type, std::string_view id, int channel, int code)
 {
@@ -127,7 +81,10 @@ std::string BuildP2pStatusString(std::string_view id, ConnType connType, int cod
 
 std::string BuildNatInfoString(std::string_view id, const NetInfo& appNetInfo, const NetInfo& devNetInfo)
 {
-    return EventText("nat_info", id).Add("app_nat", appNetInfo).Add("dev_nat", devNetInfo).Finish();
+    EventText event("nat_info", id);
+    AddNetInfo(event, "app_nat", appNetInfo);
+    AddNetInfo(event, "dev_nat", devNetInfo);
+    return event.Finish();
 }
 
 std::string BuildStreamInfoString(std::string_view id, int channel, int code, std::uint8_t hd, std::uint8_t bd,

@@ -195,13 +195,30 @@ void DeviceNat::Accept(ClientMsPtr ms)
     const auto onEnd = [](ClientMs* link, short, void* user) {
         auto* self = static_cast<DeviceNat*>(user);
         self->TakeUnused(link);
-        ++self->m_nVerifiedPaths;
+        self->OnPathVerified();
     };
     ClientMs* const link = ms.get();
     m_unused.emplace(link, std::move(ms));
     ClientMsSetCb(link, onRead, nullptr, onEnd, this);
     ClientMsSetWatermark(link, kMsRead, 1, kMsDefaultHighWatermark);
     ClientMsEnable(link, kMsRead);
+}
+
+void DeviceNat::HoldLiveUntilVerified()
+{
+    m_device.On(kPlayLive, [this](const DeviceMessage& request) {
+        if (m_nVerifiedPaths > 0)
+            m_device.Serve(request);
+        else
+            m_heldLiveRequests.push_back(request);
+    });
+}
+
+void DeviceNat::OnPathVerified()
+{
+    ++m_nVerifiedPaths;
+    for (const DeviceMessage& request : std::exchange(m_heldLiveRequests, {}))
+        m_device.Serve(request);
 }
 
 ClientMsPtr DeviceNat::TakeUnused(ClientMs* ms)

@@ -52,6 +52,9 @@ public:
     /// Tells every client with a session that the device's local-network port is mapped on its public address.
     void PushUpnpMapping();
 
+    /// Has the device answer live requests only once a path is verified, so that even the first stream takes it.
+    void HoldLiveUntilVerified();
+
     /// Reliable-UDP connections that a client has opened and closed again unused, as it does to verify the path.
     std::size_t VerifiedPaths() const { return m_nVerifiedPaths; }
 
@@ -74,6 +77,7 @@ private:
     void SendAttempt(const Round& round) const;
     void SendProbe(const NatInfo& client, Endpoint to) const;
     void Accept(ClientMsPtr ms);
+    void OnPathVerified();
     ClientMsPtr TakeUnused(ClientMs* ms);
 
     Site& m_site;
@@ -83,6 +87,7 @@ private:
     NatInfo m_own;
     Timer m_mappingTimer;
     std::vector<DeviceMessage> m_waiting;
+    std::vector<DeviceMessage> m_heldLiveRequests;
     std::list<Round> m_rounds;
     Timer m_roundTimer;
     std::map<ClientMs*, ClientMsPtr> m_unused;

@@ -13,8 +13,8 @@ constexpr const char* kUsage = R"(Usage: quorva_simulator [OPTION]...
 Serves a simulated cloud until it is killed. Breaches of the protocol are printed on standard error.
 
   --address IP        where the servers listen (127.0.0.1); the region server's port is 35008
-  --punch on|off      run a mapping server and let every device punch, so that streams take reliable UDP from a
-                      moment after their session was built (off)
+  --punch on|off      run a mapping server and no relay, and let every device punch and answer live requests only
+                      then, so that streams take reliable UDP (off)
   --ready FILE        create this file once everything is up
   --camera ID         add a camera
   --recorder ID       add a recorder
@@ -93,12 +93,14 @@ Setup ReadArguments(const std::vector<std::string>& arguments)
 {
     peers::Cloud cloud(setup.cloud);
     cloud.KeepRecords(false);
-    if (setup.punch)
+    if (setup.punch) {
         cloud.Add<peers::MappingServer>(setup.cloud.mapping);
+        cloud.relay.Refuse();
+    }
     for (const peers::DeviceOptions& options : setup.devices) {
         peers::Device& device = cloud.AddDevice(options);
         if (setup.punch)
-            cloud.Add<peers::DeviceNat>(device, peers::DeviceNatOptions{setup.cloud.mapping});
+            cloud.Add<peers::DeviceNat>(device, peers::DeviceNatOptions{setup.cloud.mapping}).HoldLiveUntilVerified();
     }
     if (!setup.readyFile.empty())
         std::ofstream(setup.readyFile) << "ready\n";
