@@ -1,0 +1,126 @@
+#include "signalling/LocalSearch.h"
+#include "peers/SearchResponder.h"
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+namespace {
+
+constexpr std::uint32_t kFirstIp = 0xC0000201;
+constexpr std::uint32_t kSecondIp = 0xC0000202;
+
+class LocalDevices : public testing::Test, protected LocalDeviceTable::LocalSearchCallback {
+protected:
+    void LocalDeviceChangedCb(const std::string& deviceId, const LocalDevRecord& dev) override
+    {
+        m_reports.push_back(deviceId + " " + dev.ip + ":" + std::to_string(dev.tcpPort));
+    }
+
+    std::vector<std::string> TakeReports() { return std::exchange(m_reports, {}); }
+
+    LocalDeviceTable m_table{*this};
+    std::vector<std::string> m_reports;
+};
+
+std::string Reply(const std::string& serial)
+{
+    return R"({"SerialNum":")" + serial + R"(","DevPort":80})";
+}
+
+} // namespace
+
+TEST_F(LocalDevices, ADeviceIsReportedWhenItIsNewOrMayHaveMoved)
+{
+    const struct {
+        const char* reply;
+        std::uint32_t from;
+        std::vector<std::string> reports;
+    } steps[] = {
+        {R"({"SerialNum":"A"})", kFirstIp, {"A 192.0.2.1:0"}},
+        {R"({"SerialNum":"A","DevPort":80})", kFirstIp, {"A 192.0.2.1:80"}},
+        {R"({"SerialNum":"A","DevPort":80,"Name":"x"})", kFirstIp, {}},
+        {R"({"SerialNum":"A","DevPort":80})", kSecondIp, {"A 192.0.2.2:80"}},
+        {R"({"SerialNum":"A","DevPort":65617})", kSecondIp, {"A 192.0.2.2:81"}},
+        {R"({"SerialNum":"A","DevPort":"82"})", kSecondIp, {"A 192.0.2.2:81"}},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(m_table.ParseDeviceReply(step.reply, step.from, 0), 0);
+        EXPECT_EQ(TakeReports(), step.reports) << step.reply;
+    }
+}
+
+TEST_F(LocalDevices, UnusableAnswersChangeNothing)
+{
+    const std::string deep = R"({"SerialNum":"A","x":)" + std::string(900, '[') + std::string(900, ']') + "}";
+    for (const std::string& reply :
+         std::vector<std::string>{"", "{", "[]", R"({"DevPort":80})", R"({"SerialNum":7})", deep, Reply("123"),
+                                  Reply("8880001"), Reply("2222222222222")})
+        EXPECT_EQ(m_table.ParseDeviceReply(reply, kFirstIp, 0), -1) << reply;
+
+    std::string json = "untouched";
+    EXPECT_EQ(m_table.GetAllLocalDevice(json), -1);
+    EXPECT_EQ(m_table.GetLocalDeviceJson("A", json), -1);
+    EXPECT_EQ(json, "untouched");
+    EXPECT_THAT(m_reports, IsEmpty());
+    EXPECT_EQ(m_table.ParseDeviceReply(Reply("12"), kFirstIp, 0), 0);
+}
+
+TEST_F(LocalDevices, TheViewsAppendTheAddressToTheLastAnswer)
+{
+    m_table.ParseDeviceReply(Reply("B"), kSecondIp, 0);
+    m_table.ParseDeviceReply(Reply("A"), kFirstIp, 0);
+    m_table.ParseDeviceReply(std::string(R"({ "SerialNum": "A", "On": true })") + '\0' + "padding", kFirstIp, 0);
+
+    std::string json;
+    EXPECT_EQ(m_table.GetLocalDeviceJson("A", json), 0);
+    EXPECT_EQ(json, R"({"SerialNum":"A","On":true,"dev_local_ip":"192.0.2.1","dev_local_port":80})");
+    EXPECT_EQ(m_table.GetAllLocalDevice(json), 0);
+    EXPECT_EQ(json,
+              R"({"devices":[)"
+              R"({"SerialNum":"A","On":true,"device_id":"A","dev_local_ip":"192.0.2.1","dev_local_port":80},)"
+              R"({"SerialNum":"B","DevPort":80,"device_id":"B","dev_local_ip":"192.0.2.2","dev_local_port":80}]})");
+}
+
+TEST_F(LocalDevices, ADeviceIsDroppedAfterMoreThanTenSilentSeconds)
+{
+    m_table.ParseDeviceReply(Reply("A"), kFirstIp, 1000);
+    m_table.ParseDeviceReply(Reply("B"), kSecondIp, 1000);
+    m_table.ParseDeviceReply(Reply("B"), kSecondIp, 1001);
+    TakeReports();
+
+    m_table.DropSilentDevices(11001);
+    EXPECT_THAT(TakeReports(), ElementsAre("A :0"));
+    EXPECT_FALSE(m_table.GetLocalDevice("A"));
+    EXPECT_TRUE(m_table.GetLocalDevice("B"));
+}
+
+TEST_F(LocalDevices, AFloodOfSerialsCrowdsOutNoKnownDevice)
+{
+    for (std::size_t i = 0; i < LocalDeviceTable::kMaxDevices; ++i)
+        ASSERT_EQ(m_table.ParseDeviceReply(Reply("S" + std::to_string(i)), kFirstIp, 0), 0);
+    EXPECT_EQ(m_table.ParseDeviceReply(Reply("late"), kFirstIp, 0), -1);
+    EXPECT_EQ(m_table.ParseDeviceReply(Reply("S0"), kSecondIp, 0), 0);
+}
+
+TEST_F(LocalDevices, EachKindOfSearchHasItsDatagram)
+{
+    peers::Site site;
+    auto& responder = site.Add<peers::SearchResponder>();
+    const auto broadcast = [&](LocalSearchType type, const char* deviceId = nullptr, const char* clientIp = nullptr) {
+        const int result = site.Ask(
+            [&] { return LocalSearch(nullptr, site.Ground(), *this).LocalSearchStart(type, deviceId, clientIp); });
+        return result == 0 ? responder.searches.Take().value_or("lost") : "refused";
+    };
+
+    EXPECT_EQ(broadcast(LocalSearchType::SpecifySearch), "refused");
+    EXPECT_EQ(broadcast(LocalSearchType::SpecifySearch, std::string(1004, 'x').c_str()), "refused");
+    EXPECT_EQ(broadcast(LocalSearchType{5}), "refused");
+    EXPECT_EQ(broadcast(LocalSearchType::UnbindSearch), R"({"UnbindSearch":true})");
+    EXPECT_EQ(broadcast(LocalSearchType::BoundSearch), R"({"BoundSearch":true})");
+    EXPECT_EQ(broadcast(LocalSearchType::SpecifySearch, "A"), R"({"SpecifySearch":"A"})");
+    EXPECT_THAT(broadcast(LocalSearchType::AllSearch, nullptr, "192.0.2.1"),
+                StartsWith(R"({"AllSearch":true,"ClientIP":"192.0.2.1","ClientPort":)"));
+}
