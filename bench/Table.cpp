@@ -49,6 +49,6 @@ void Table::Report(const std::string& figure, double value, const char* unit)
 
 void Table::Print(const std::string& figure, const std::string& value, const std::string& target, const char* verdict)
 {
-    std::fprintf(m_pOut, "%-62s %-18s %-20s %s\n", figure.c_str(), value.c_str(), target.c_str(), verdict);
+    std::fprintf(m_pOut, "%-64s %-18s %-20s %s\n", figure.c_str(), value.c_str(), target.c_str(), verdict);
     std::fflush(m_pOut);
 }

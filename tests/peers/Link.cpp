@@ -97,6 +97,14 @@ void Link::Send(std::string_view bytes)
         m_flushTimer.Start(std::max(m_delay, kRetryDelay));
 }
 
+void Link::SendAtOnce(std::string_view bytes)
+{
+    const MsSocket sock = IsOpen() ? ClientMsGetFd(m_pMs.get()) : 0;
+    if (sock > 0 && m_bConnected && m_delay == 0ms && Backlog() == 0)
+        bytes.remove_prefix(std::max(SendMs(sock, bytes.data(), bytes.size()), 0));
+    Send(bytes);
+}
+
 void Link::Flush()
 {
     const LinkPtr self = shared_from_this();

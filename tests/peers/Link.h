@@ -32,6 +32,8 @@ public:
     /// False from Close or the end on; what is sent then goes nowhere.
     bool IsOpen() const { return m_pMs && !m_bClosing; }
     void Send(std::string_view bytes);
+    /// As Send, but what the system takes at once does not wait for the next loop pass, and does not call OnRoom.
+    void SendAtOnce(std::string_view bytes);
     /// What is sent from now on waits this long first. The order is kept.
     void Delay(std::chrono::milliseconds delay) { m_delay = delay; }
     /// Bytes that the transport has not taken yet.

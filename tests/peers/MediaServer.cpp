@@ -131,7 +131,8 @@ private:
     void Send(const Frame& frame)
     {
         // Every other frame has a longer header, so that a client must follow the header's own length.
-        m_pLink->Send(frame.Bytes(frame.serial % 2 * 4));
+        const std::string bytes = frame.Bytes(frame.serial % 2 * 4);
+        m_liveTimer.IsRunning() ? m_pLink->SendAtOnce(bytes) : m_pLink->Send(bytes);
         ++m_server.m_nFramesSent;
     }
 
