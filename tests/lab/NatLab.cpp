@@ -19,6 +19,17 @@ constexpr const char* kSteppingRules = R"(
     add rule lab post oifname wan meta l4proto udp snat to $OUTSIDE : numgen inc mod 500 map { $PORTS }
     add rule lab post oifname wan masquerade)";
 
+constexpr const char* kForward = "echo 1 > /proc/sys/net/ipv4/ip_forward\n";
+
+/// A TCP port on the internet that takes connections and does nothing with them.
+constexpr Endpoint kDoorbell{kServerIp, 9};
+
+/// The shell command that brings up loopback and runs these commands of `ip`, one a line.
+std::string Ip(const std::string& commands)
+{
+    return "ip -batch - <<END\nlink set lo up\n" + commands + "\nEND";
+}
+
 } // namespace
 
 const NatKind kOpen{"Open", 2, 0, 0, "", true};
@@ -35,7 +46,8 @@ const NatKind kRestricted{"Restricted", 5, 0, 0, R"(
     add rule lab pass oifname wan update @seen { udp sport . ip daddr }
     add rule lab pre iifname wan udp dport . ip saddr @seen dnat to $INSIDE)"};
 const NatKind kPortRestricted{"PortRestricted", 6, 0, 0, "add rule lab post oifname wan masquerade"};
-const NatKind kRandomPorts{"Random", 7, peers::kPortsRandom, 0, "add rule lab post oifname wan masquerade fully-random"};
+const NatKind kRandomPorts{"Random", 7, peers::kPortsRandom, 0,
+                           "add rule lab post oifname wan masquerade fully-random"};
 
 NatKind Stepping(std::uint16_t step)
 {
@@ -44,13 +56,15 @@ NatKind Stepping(std::uint16_t step)
 
 Internet::Internet()
 {
-    Run(R"(
-        echo 1 > /proc/sys/net/ipv4/ip_forward
-        ip link add net up type bridge
-        ip address add 198.51.100.1/24 dev net
-        ip address add 198.51.100.2/24 dev net)");
+    Run(kForward + Ip(R"(
+        link add net up type bridge
+        address add 198.51.100.1/24 dev net
+        address add 198.51.100.2/24 dev net)"));
 
     const Visit visit(*this);
+    m_doorbell.Reset(TCPOpen());
+    if (!BindSockPort(m_doorbell.Get(), kDoorbell.port) || listen(m_doorbell.Get(), 2) != 0)
+        throw std::runtime_error("cannot listen");
     m_pStunServer = std::make_unique<ChildProcess>(std::vector<std::string>{
         "sh", "-c",
         "exec turnserver -n -S -z -L 198.51.100.1 -L 198.51.100.2 -p 3478 --alt-listening-port 3479 --no-tcp --no-tls "
@@ -89,20 +103,26 @@ Premises::Premises(const Internet& internet, Side side, const NatKind& kind)
         m_strVariables += Format(", %d : %d", i, 30000 + i * kind.step);
     m_strVariables += "'\n";
 
-    internet.Run(m_strVariables + "ip link add to$N up master net type veth peer name wan netns $ROUTER\n" +
-                 (kind.isRouted ? "ip route add $NET.0/24 via $OUTSIDE" : ""));
-    m_router.Run(m_strVariables + R"(
-        echo 1 > /proc/sys/net/ipv4/ip_forward
-        ip link set wan up
-        ip address add $OUTSIDE/24 dev wan
-        ip route add default via 198.51.100.1
-        ip link add lan up type veth peer name eth netns $MACHINE
-        ip address add $NET.1/24 dev lan)");
-    machine.Run(m_strVariables + R"(
-        ip link set eth up
-        ip address add $INSIDE/24 dev eth
-        ip route add default via $NET.1)");
+    internet.Run(m_strVariables +
+                 Ip(std::string("link add to$N up master net type veth peer name wan netns $ROUTER\n") +
+                    (kind.isRouted ? "route add $NET.0/24 via $OUTSIDE" : "")));
+    m_router.Run(m_strVariables + kForward + Ip(R"(
+        link set wan up
+        address add $OUTSIDE/24 dev wan
+        route add default via 198.51.100.1
+        link add lan up type veth peer name eth netns $MACHINE
+        address add $NET.1/24 dev lan)"));
+    machine.Run(m_strVariables + Ip(R"(
+        link set eth up
+        address add $INSIDE/24 dev eth
+        route add default via $NET.1)"));
     AddRules(std::string(kTable) + kind.rules);
+
+    // New links may take a second to carry packets, which is a long while once time is being skipped.
+    const UniqueSocket sock(machine.Within(TCPOpen));
+    const NativeAddress doorbell(kDoorbell);
+    if (connect(sock.Get(), doorbell.Get(), static_cast<socklen_t>(doorbell.Length())) != 0)
+        throw std::runtime_error("the machine has no way out");
 }
 
 void Premises::AddRules(const std::string& rules) const

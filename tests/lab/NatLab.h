@@ -41,6 +41,7 @@ public:
 private:
     bool AskStunServer(std::chrono::milliseconds patience);
 
+    UniqueSocket m_doorbell;
     std::unique_ptr<ChildProcess> m_pStunServer;
     std::unique_ptr<peers::Site> m_pSite;
     peers::UdpPort* m_pAsker;
@@ -51,6 +52,7 @@ class Premises {
 public:
     enum class Side { Host, Device };
 
+    /// Returns once the machine can reach the internet.
     Premises(const Internet& internet, Side side, const NatKind& kind);
 
     /// Runs nftables commands, one a line, on the router's table "lab".

@@ -35,7 +35,6 @@ NetworkSpace::NetworkSpace() : m_descriptor(OpenCurrentSpace())
         throw std::runtime_error("cannot make a network namespace");
     close(m_descriptor);
     m_descriptor = OpenCurrentSpace();
-    Run("ip link set lo up");
 }
 
 NetworkSpace::~NetworkSpace()

@@ -17,7 +17,7 @@ public:
         int m_home;
     };
 
-    /// It has loopback only. Throws when no namespace can be made.
+    /// Throws when no namespace can be made.
     NetworkSpace();
     ~NetworkSpace();
     NetworkSpace(const NetworkSpace&) = delete;
