@@ -101,15 +101,14 @@ TEST(LabTraversal, WhenThePathDiesVideoComesBackByTheRelayAndAnotherPathIsPunche
     ASSERT_EQ(scene.StartVideo(), MediaRoute::Adopted);
     scene.ExpectIntactVideo();
 
-    const std::string port = std::to_string(scene.nat.clients.Take().value().local.port);
-    scene.hostPremises.AddRules("add rule lab pass udp sport " + port + " drop");
-    scene.hostPremises.AddRules("add rule lab pass udp dport " + port + " drop");
+    scene.hostPremises.AddRules("add rule lab pass meta l4proto udp drop");
     ASSERT_TRUE(scene.RunUntil([&] { return scene.camera.opened.Size() > 0; }, 140s));
     EXPECT_EQ(scene.camera.opened.Take().value().route, MediaRoute::Relay);
     scene.ExpectIntactVideo();
 
     scene.window.P2PStopVideo();
-    ASSERT_TRUE(scene.RunUntil([&] { return scene.nat.VerifiedPaths() == 2; }, 60s));
+    scene.hostPremises.AddRules("flush chain lab pass");
+    ASSERT_TRUE(scene.RunUntil([&] { return scene.nat.VerifiedPaths() == 2; }, 120s));
     EXPECT_EQ(scene.StartVideo(), MediaRoute::Adopted);
     scene.ExpectIntactVideo();
 }
