@@ -14,7 +14,7 @@ NatKind Kind(std::size_t index)
 
 /// A row for each kind of NAT in front of the host, a column for each in front of the device.
 /// D is direct, over reliable UDP; P is direct too, but only by predicting a port; r is the relay.
-/// At ? the host tries 200 of 64510 ports, so the route is the relay but for a lucky guess.
+/// At ? the host tries 100 of 64510 ports, so the route is the relay but for a lucky guess.
 constexpr const char* kRoutes[kKinds] = {
     // open, full cone, restricted, port restricted, stepping, random, blocked
     "DDDDDDr", // open
