@@ -1,0 +1,300 @@
+#include "fixtures/HostFixture.h"
+#include "platform/Clock.h"
+
+using namespace netaccess_p2pquorvasdk;
+using namespace testing;
+
+namespace {
+
+constexpr auto kEpoch = static_cast<std::uint32_t>(peers::kEpochMs / 1000);
+
+using SearchResult = std::optional<std::vector<P2PRecordItem>>;
+
+peers::DeviceOptions RecorderWith(std::size_t count, std::int64_t secondsEach, std::string id = "NVR00000000001")
+{
+    peers::DeviceOptions options = peers::Recorder(std::move(id));
+    options.recordings = peers::Recordings(count, secondsEach);
+    options.footage.videoBytes = 300;
+    return options;
+}
+
+std::uint64_t PlaybackTime(const HostFrame& frame)
+{
+    return std::uint64_t{frame.record.nTimeSec} * 1000 + frame.record.nTimeMs;
+}
+
+class Recordings : public HostFixture {
+protected:
+    static int Search(Window& window, int channel, Inbox<SearchResult>& results)
+    {
+        __tagNewP2pSearchRecordParam search{"not the device", channel, kEpoch, kEpoch + 100000, 0, {}};
+        const auto collect = [](__tagNewP2pRecordParam* list, void* user) {
+            static_cast<Inbox<SearchResult>*>(user)->Push(
+                list ? SearchResult(std::in_place, list->pItems, list->pItems + list->nCount) : std::nullopt);
+            return 0;
+        };
+        return window.P2PSearchRecord(&window.play, &search, collect, &results);
+    }
+
+    static int Play(Window& window, std::uint32_t from, std::uint32_t to)
+    {
+        auto range = RecordedRange(from, to);
+        return window.PlaybackRecord(&window.play, &range);
+    }
+
+    static int Download(Window& window, std::uint32_t from, std::uint32_t to)
+    {
+        auto range = RecordedRange(from, to);
+        return window.DownloadRecord(&window.play, &range);
+    }
+
+    /// Plays all the device's recordings as a list.
+    static int PlayList(Window& window, const peers::Device& device, std::uint32_t from)
+    {
+        std::vector<P2PKvRecord> records;
+        for (const peers::Recording& recording : device.Options().recordings) {
+            records.push_back({{},
+                               recording.fileType,
+                               static_cast<std::uint32_t>(recording.startMs / 1000),
+                               static_cast<std::uint32_t>(recording.endMs / 1000),
+                               {}});
+        }
+        __tagKvRecordParam list{{}, static_cast<std::int32_t>(records.size()), records.data(), {}};
+        auto range = RecordedRange(from, 100000);
+        return window.PlaybackRecord(&window.play, &range, &list);
+    }
+
+    /// Takes the frames of a download and the mark behind them.
+    static void ExpectDownload(Window& window, const peers::Device& device, std::uint32_t seconds)
+    {
+        const peers::DeviceOptions& options = device.Options();
+        for (const peers::Frame& recorded : options.footage.Recorded(window.play.nChannel, options.recordings[0])) {
+            const HostFrame frame = window.NextFrame();
+            ASSERT_EQ(frame.record.nTimeMs, static_cast<std::uint64_t>(recorded.timeMs));
+            ASSERT_EQ(frame.bytes, recorded.payload);
+        }
+        const __tagNewP2PDataParam mark = window.NextFrame().record;
+        EXPECT_THAT((std::vector<std::uint32_t>{mark.nFlags, mark.nTimeSec, mark.nPayloadType, mark.nAudioCodec,
+                                                mark.nDataLen}),
+                    ElementsAre(0x80000000, kEpoch + seconds, 96, 2, 0));
+    }
+
+    Inbox<SearchResult> results;
+    Inbox<SearchResult> otherResults;
+};
+
+TEST_F(Recordings, ASearchGathersItsPagesAndIsMatchedByTheChannelAsked)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(25, 30));
+    recorder.Ignore(peers::kSearchRecords);
+    Window& window = NewWindow(recorder, 0);
+    ASSERT_EQ(Search(window, 1, otherResults), 0);
+    ASSERT_EQ(Search(window, 2, results), 0);
+    const peers::DeviceMessage first = recorder.Take(peers::kSearchRecords).value();
+    recorder.Serve(recorder.Take(peers::kSearchRecords).value());
+
+    const std::vector<P2PRecordItem> found = results.Take().value().value();
+    ASSERT_EQ(found.size(), 25u);
+    EXPECT_THAT(found[24], FieldsAre(_, 1, kEpoch + 720, kEpoch + 750, 30u, _));
+
+    recorder.Answer(first, peers::kGenericAnswer, peers::GenericAnswer(1));
+    EXPECT_FALSE(otherResults.Take().value());
+}
+
+TEST_F(Recordings, ASearchThatTheCoreDropsEndsWithNullAndLeavesTheNextItsAnswer)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(3, 30));
+    Window& window = NewWindow(recorder);
+    recorder.Refuse(peers::kPlayRecord, 34);
+    ASSERT_EQ(Play(window, 0, 30), 0);
+    Settle(recorder);
+    const std::function<void()> losses[] = {
+        [&] { window.PlaybackStop(); },
+        [&] { cloud.gateway.ReportReset(recorder.LoginId()); },
+        [&] { cloud.gateway.HangUp(); },
+    };
+    recorder.Ignore(peers::kSearchRecords);
+    for (const auto& lose : losses) {
+        ASSERT_EQ(Search(window, 0, otherResults), 0);
+        ASSERT_TRUE(recorder.Take(peers::kSearchRecords));
+        lose();
+        EXPECT_FALSE(otherResults.Take().value());
+    }
+
+    recorder.On(peers::kSearchRecords, nullptr);
+    SkipTime(6s);
+    ASSERT_EQ(Search(window, 0, results), 0);
+    EXPECT_EQ(results.Take().value().value().size(), 3u);
+    EXPECT_EQ(otherResults.Size(), 0u);
+}
+
+TEST_F(Recordings, DownloadsAreWholeOnBothRoutesSideBySideAndForAHostThatStalls)
+{
+    peers::Device& relayed = cloud.AddDevice(RecorderWith(1, 60, "relayed"));
+    peers::Device& local = AddLanDevice(RecorderWith(1, 60, "local"));
+    std::atomic<bool> stalled{true};
+    std::vector<std::pair<Window*, peers::Device*>> downloads;
+    for (peers::Device* device : {&relayed, &local}) {
+        for (const int channel : {0, 1}) {
+            Window& window = NewWindow(*device, channel);
+            window.onFrame = [&stalled, channel](const auto&) {
+                EXPECT_TRUE(WaitFor([&] { return channel == 0 || !stalled; }));
+            };
+            ASSERT_EQ(Download(window, 0, 60), 0);
+            downloads.emplace_back(&window, device);
+        }
+    }
+    ExpectDownload(*downloads[0].first, relayed, 60);
+    ExpectDownload(*downloads[2].first, local, 60);
+    // The stalled ones have taken 500 frames and no more, which is 20 s and earns them the third window of 10 s.
+    EXPECT_EQ(local.FramesSent(), 1500u + 750u);
+    EXPECT_EQ(local.opened.Take().value().route, peers::MediaRoute::Lan);
+
+    stalled = false;
+    ExpectDownload(*downloads[1].first, relayed, 60);
+    ExpectDownload(*downloads[3].first, local, 60);
+    VantriProAccess::Uninit();
+}
+
+TEST_F(Recordings, AFileEndWaitsForFramesOnTheirWayAndNothingFollowsIt)
+{
+    peers::Device& recorder = AddLanDevice(RecorderWith(1, 2));
+    recorder.DelayMedia(700ms);
+    Window& window = NewWindow(recorder);
+    ASSERT_EQ(Download(window, 0, 2), 0);
+    ExpectDownload(window, recorder, 2);
+
+    EXPECT_FALSE(SkipUntil([&] { return recorder.Count(peers::kPlayRecord) > 1; }, 70s, 5s));
+    EXPECT_EQ(window.frames.Size(), 0u);
+}
+
+TEST_F(Recordings, PlaybackIsPacedAndEndsAfterItsLastFrame)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(1, 2));
+    Window& window = NewWindow(recorder);
+    std::int64_t lastFrameAt = 0;
+    std::size_t framesAtEnd = 0;
+    window.onFrame = [&](const auto&) { lastFrameAt = MonotonicMs(); };
+    window.onStatus = [&](int code) {
+        if (code == kStatusFileEnd)
+            framesAtEnd = window.frames.Size();
+    };
+    const std::int64_t began = MonotonicMs();
+    ASSERT_EQ(Play(window, 1, 2), 0);
+    EXPECT_EQ(Play(window, 1, 2), -1) << "the channel is taken";
+    EXPECT_EQ(window.PlaybackSeek(kEpoch + 1), -1) << "there is no list";
+
+    ASSERT_TRUE(window.TakeStatus(19));
+    EXPECT_THAT(window.statuses.Items(), ElementsAre(1, 9));
+    EXPECT_EQ(framesAtEnd, 25u);
+    EXPECT_GE(lastFrameAt - began, 24 * 40);
+    EXPECT_THAT(window.frames.Items().at(24).record,
+                AllOf(Field(&__tagNewP2PDataParam::nTimeSec, kEpoch + 1), Field(&__tagNewP2PDataParam::nTimeMs, 960)));
+
+    window.PlaybackSpeed(2);
+    window.PlaybackSpeed(-1);
+    window.PlaybackSpeed(1);
+    EXPECT_EQ(recorder.Take(peers::kChangeSpeed).value().record.IntAt(2), 2);
+    EXPECT_EQ(window.PlaybackStop(), 0);
+    EXPECT_TRUE(recorder.Take(peers::kStopRecord));
+}
+
+TEST_F(Recordings, APauseHoldsOneChannelWhileAllElseGoesOnAndLosesNothing)
+{
+    peers::Device& recorder = AddLanDevice(RecorderWith(1, 120));
+    Window& paused = NewWindow(recorder, 0);
+    Window& playing = NewWindow(recorder, 1);
+    Window& live = NewWindow(recorder, 2);
+    ASSERT_EQ(Play(paused, 0, 120), 0);
+    ASSERT_TRUE(WaitFor([&] { return recorder.FramesSent() >= 750; })) << "the queue is full";
+    ASSERT_EQ(Play(playing, 0, 120), 0);
+    ASSERT_EQ(paused.PlaybackPause(1), 0);
+    Settle(recorder);
+    ASSERT_EQ(live.StartVideo(), 0);
+    live.NextFrame();
+    const std::size_t others = playing.frames.Size();
+    ASSERT_TRUE(WaitFor([&] { return playing.frames.Size() > others + 2; }));
+    live.P2PStopVideo();
+    playing.PlaybackStop();
+
+    const std::size_t delivered = paused.frames.Size();
+    SkipTime(100s);
+    EXPECT_EQ(paused.OneByOne(0), 0);
+    EXPECT_TRUE(WaitFor([&] { return paused.frames.Size() == delivered + 1; }));
+    EXPECT_FALSE(WaitFor([&] { return paused.frames.Size() > delivered + 1; }, 100ms));
+
+    ASSERT_EQ(paused.PlaybackPause(0), 0);
+    ASSERT_TRUE(SkipUntil([&] { return paused.frames.Size() >= 600; }, 200s, 40ms));
+    for (std::uint64_t i = 0; i < 600; ++i)
+        ASSERT_EQ(PlaybackTime(paused.NextFrame()), peers::kEpochMs + i * 40);
+    EXPECT_EQ(recorder.Count(peers::kPlayRecord), 2u);
+}
+
+TEST_F(Recordings, AListStartsAtItsRecordsBeginningAndMovesOnAtEachFileEnd)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(3, 2));
+    Window& window = NewWindow(recorder);
+    EXPECT_EQ(PlayList(window, recorder, 6), -1);
+    ASSERT_EQ(PlayList(window, recorder, 3), 0);
+    window.PlaybackSpeed(1);
+    EXPECT_EQ(window.PlaybackSeek(kEpoch + 6), -1);
+
+    ASSERT_TRUE(WaitFor([&] { return window.statuses.Size() == 6; }));
+    EXPECT_THAT(window.statuses.Items(), ElementsAre(1, 9, 19, 1, 9, 19));
+    for (std::uint64_t i = 0; i < 100; ++i)
+        ASSERT_EQ(PlaybackTime(window.NextFrame()), peers::kEpochMs + 2000 + i * 40);
+    EXPECT_EQ(recorder.Count(peers::kStopRecord), 1u);
+}
+
+TEST_F(Recordings, ASeekEmptiesTheQueueAndOutranksTheNextRecord)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(3, 9));
+    Window& window = NewWindow(recorder);
+    window.onStatus = [&window](int code) {
+        if (code == kStatusFileEnd)
+            window.PlaybackSeek(kEpoch + 2);
+    };
+    ASSERT_EQ(PlayList(window, recorder, 0), 0);
+    const auto reaches = [&](std::uint32_t second) {
+        return window.frames.TakeIf([=](const HostFrame& frame) { return frame.record.nTimeSec == kEpoch + second; });
+    };
+    ASSERT_TRUE(reaches(0));
+    ASSERT_EQ(window.PlaybackSeek(kEpoch + 17), 0);
+    ASSERT_TRUE(window.TakeStatus(kStatusFileEnd));
+    EXPECT_LT(window.frames.Size(), 9u * 25u);
+
+    ASSERT_TRUE(WaitFor([&] { return window.frames.Items().back().record.nTimeSec == kEpoch + 2; }));
+    EXPECT_EQ(recorder.Count(peers::kStopRecord), 0u);
+}
+
+TEST_F(Recordings, AStreamThatWentQuietIsAskedForAgainFromTheNextWindow)
+{
+    peers::Device& recorder = AddLanDevice(RecorderWith(1, 30));
+    recorder.Ignore(peers::kContinueRecord);
+    Window& window = NewWindow(recorder);
+    ASSERT_EQ(Download(window, 0, 30), 0);
+    ASSERT_TRUE(WaitFor([&] { return window.frames.Size() == 250; }));
+    recorder.On(peers::kContinueRecord, nullptr);
+    ASSERT_TRUE(recorder.Take(peers::kPlayRecord));
+    // The first window has been delivered, so the task's window is the second and the next begins at 20 s.
+    cloud.gateway.ReportReset(recorder.LoginId());
+    ASSERT_TRUE(SkipUntil([&] { return recorder.Count(peers::kPlayRecord) == 2; }, 40s, 500ms));
+    EXPECT_EQ(recorder.Take(peers::kPlayRecord).value().record.IntAt(3), peers::kEpochMs + 20000);
+    EXPECT_TRUE(window.frames.TakeIf([](const HostFrame& frame) { return frame.IsEndMark(); }));
+}
+
+TEST_F(Recordings, APlaybackResumesAfterItsLinkHasEndedInThePause)
+{
+    peers::Device& recorder = AddLanDevice(RecorderWith(1, 5));
+    Window& window = NewWindow(recorder);
+    ASSERT_EQ(Play(window, 0, 5), 0);
+    ASSERT_TRUE(WaitFor([&] { return window.frames.Size() > 0; }));
+    ASSERT_EQ(window.PlaybackPause(1), 0);
+    Settle(recorder);
+    ASSERT_TRUE(SkipUntil([&] { return recorder.OpenStreams().empty(); }, 60s, 5s));
+    EXPECT_EQ(window.PlaybackPause(0), 0);
+    ASSERT_TRUE(SkipUntil([&] { return window.statuses.Size() == 3; }, 60s, 40ms));
+    EXPECT_EQ(window.frames.Size(), 125u);
+}
+
+} // namespace
