@@ -92,10 +92,11 @@ bool SubConnection::OpenUdtLink(MsSocket sock)
     return m_pClientMs != nullptr;
 }
 
-int SubConnection::Connect(const std::string& ip, std::uint16_t port, bool bIsIPV6, MsTimeout timeout)
+int SubConnection::Connect(const std::string& ip, std::uint16_t port, bool bIsIPV6, MsTimeout timeout,
+                           ClientMsEventCb onEvent)
 {
     ClientMs* ms = m_pClientMs.get();
-    ClientMsSetCb(ms, &SubConnRecvCb, nullptr, &SubConnEventCb, this);
+    ClientMsSetCb(ms, &SubConnRecvCb, nullptr, onEvent, this);
     ClientMsSetTimeouts(ms, timeout);
     return bIsIPV6 ? ClientMsConnectFamily(ms, ip, port, kMsFamilyIPv6) : ClientMsConnect(ms, ip, port);
 }
@@ -134,6 +135,7 @@ void SubConnection::Connected()
 {
     m_bStreaming = true;
     m_pReader->SetFraming(StreamReader::Framing::Media);
+    ClientMsSetCb(m_pClientMs.get(), &SubConnRecvCb, nullptr, &SubConnEventCb, this);
     StartReading();
     ClientMsSetWatermark(m_pClientMs.get(), kMsWrite, kWriteLowWatermark, kWriteHighWatermark);
     ClientMsSetTimeouts(m_pClientMs.get(), m_subSession.IsOutgoing() ? kMsNoTimeout : kStreamReadTimeout);
@@ -142,16 +144,13 @@ void SubConnection::Connected()
 
 void SubConnection::Disconnect(SdkResultCode nErrCode)
 {
+    LOG_DEBUG("device: %s, channel: %d, nErrCode: %d", m_session.DeviceId().c_str(), m_subSession.Channel(), nErrCode);
     m_subSession.EndStream(nErrCode);
 }
 
 void SubConnection::SubConnEventCb(ClientMs*, short events, void* self)
 {
-    auto* connection = static_cast<SubConnection*>(self);
-    if (connection->m_bStreaming)
-        connection->OnStreamEvent(events);
-    else
-        connection->OnOpeningEvent(events);
+    static_cast<SubConnection*>(self)->OnStreamEvent(events);
 }
 
 void SubConnection::SubConnRecvCb(ClientMs*, void* self)
@@ -159,17 +158,8 @@ void SubConnection::SubConnRecvCb(ClientMs*, void* self)
     static_cast<SubConnection*>(self)->Receive();
 }
 
-void SubConnection::OnOpeningEvent(short events)
-{
-    if (events == kMsEventConnected)
-        return OnLinkUp();
-    LOG_DEBUG("nFlags: %x", events);
-    Disconnect(OpenFailure(events));
-}
-
 void SubConnection::OnStreamEvent(short events)
 {
-    LOG_DEBUG("nFlags: %x", events);
     if (!m_linkFailure)
         m_linkFailure = StreamFailure(events);
     // When sending to a peer that has gone fails, its last frames may still wait in the socket. The reading side
@@ -196,7 +186,7 @@ void SubConnection::Receive()
             break;
         case StreamReader::Result::RelayBody:
             if (!m_bStreaming)
-                OnRelayMessage(m_pReader->Body());
+                TcpRelayRecvBodyCb(m_pReader->Body());
             break;
         case StreamReader::Result::MediaBody:
             RateCountAdd(m_rateCount, static_cast<std::int64_t>(MediaStreamHead::kSize + m_pReader->Body().size()));
@@ -208,7 +198,6 @@ void SubConnection::Receive()
     }
 }
 
-/// Whether the frame is done with and this object still exists.
 bool SubConnection::OfferFrame()
 {
     const std::shared_ptr<StreamReader> reader = m_pReader;

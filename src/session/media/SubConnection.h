@@ -46,15 +46,17 @@ protected:
     bool OpenTcpLink();
     /// On success the socket is the transport's.
     bool OpenUdtLink(MsSocket sock);
-    /// The time-out holds until Connected.
-    int Connect(const std::string& ip, std::uint16_t port, bool bIsIPV6, MsTimeout timeout);
+    /// The time-out and the callback hold until Connected. The callback's user pointer is this SubConnection.
+    int Connect(const std::string& ip, std::uint16_t port, bool bIsIPV6, MsTimeout timeout, ClientMsEventCb onEvent);
 
-    /// The link is up.
-    virtual void OnLinkUp() = 0;
-    /// The code for any other event that comes before Connected.
-    virtual SdkResultCode OpenFailure(short events) const = 0;
+    template <class Transport>
+    static Transport& FromUser(void* user)
+    {
+        return static_cast<Transport&>(*static_cast<SubConnection*>(user));
+    }
+
     /// A relay's message that came before Connected. May end the stream.
-    virtual void OnRelayMessage(std::string_view /*body*/) {}
+    virtual void TcpRelayRecvBodyCb(std::string_view /*body*/) {}
 
     /// What tells the device which stream this link is for.
     std::string OpenStreamRecord() const;
@@ -74,9 +76,9 @@ private:
     static void SubConnEventCb(ClientMs* ms, short events, void* self);
     static void SubConnRecvCb(ClientMs* ms, void* self);
 
-    void OnOpeningEvent(short events);
     void OnStreamEvent(short events);
     void Receive();
+    /// True when the frame is done with and this object still exists.
     bool OfferFrame();
     void OfferHeldFrame();
 

@@ -14,7 +14,16 @@ constexpr SdkResultCode kLocalTcpConnectFailed = 500;
 
 int VantriProLocalTcpConnection::ConnectToPeer(const std::string& ip, std::uint16_t port, bool bIsIPV6)
 {
-    return OpenTcpLink() ? Connect(ip, port, bIsIPV6, kConnectTimeout) : -1;
+    return OpenTcpLink() ? Connect(ip, port, bIsIPV6, kConnectTimeout, &LocalTcpEventCb) : -1;
+}
+
+void VantriProLocalTcpConnection::LocalTcpEventCb(ClientMs*, short events, void* user)
+{
+    auto& self = FromUser<VantriProLocalTcpConnection>(user);
+    if (events == kMsEventConnected)
+        return self.OnLinkUp();
+    LOG_DEBUG("nFlags: %x", events);
+    self.Disconnect(kLocalTcpConnectFailed);
 }
 
 void VantriProLocalTcpConnection::OnLinkUp()
@@ -27,9 +36,4 @@ void VantriProLocalTcpConnection::OnLinkUp()
     open.payload = OpenStreamRecord();
     Write(MakeLinkFrame(tars::Encode(RouterMsg{kRouterTransmit, kRouterTransmit, tars::Encode(open)})));
     Connected();
-}
-
-SdkResultCode VantriProLocalTcpConnection::OpenFailure(short /*events*/) const
-{
-    return kLocalTcpConnectFailed;
 }

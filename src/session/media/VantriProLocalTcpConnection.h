@@ -10,6 +10,6 @@ public:
     int ConnectToPeer(const std::string& ip, std::uint16_t port, bool bIsIPV6) override;
 
 private:
-    void OnLinkUp() override;
-    SdkResultCode OpenFailure(short events) const override;
+    static void LocalTcpEventCb(ClientMs* ms, short events, void* user);
+    void OnLinkUp();
 };

@@ -94,8 +94,7 @@ private:
 };
 
 VantriProTcpRelayConnection::VantriProTcpRelayConnection(VantriProSubSession& subSession)
-    : SubConnection(subSession),
-      m_heartbeatTimer(m_session.Ground(), [this] { Write(Framed(kRelayHead, kRelayHeartbeat, {})); })
+    : SubConnection(subSession), m_heartbeatTimer(m_session.Ground(), [this] { TcpRelayHeartbeatCb(); })
 {
 }
 
@@ -108,7 +107,16 @@ VantriProTcpRelayConnection::~VantriProTcpRelayConnection()
 int VantriProTcpRelayConnection::ConnectToPeer(const std::string& ip, std::uint16_t port, bool bIsIPV6)
 {
     m_relay = {MsIPv4StrToInt(ip), port};
-    return OpenTcpLink() ? Connect(ip, port, bIsIPV6, kRelayReadTimeout) : -1;
+    return OpenTcpLink() ? Connect(ip, port, bIsIPV6, kRelayReadTimeout, &TcpRelayEventCb) : -1;
+}
+
+void VantriProTcpRelayConnection::TcpRelayEventCb(ClientMs*, short events, void* user)
+{
+    auto& self = FromUser<VantriProTcpRelayConnection>(user);
+    if (events == kMsEventConnected)
+        return self.OnLinkUp();
+    LOG_DEBUG("nFlags: %x", events);
+    self.Disconnect(self.OpenFailure(events));
 }
 
 void VantriProTcpRelayConnection::OnLinkUp()
@@ -130,7 +138,7 @@ SdkResultCode VantriProTcpRelayConnection::OpenFailure(short events) const
     return events == kMsEventReadTimeout ? kRelaySilent : kRelayLinkError;
 }
 
-void VantriProTcpRelayConnection::OnRelayMessage(std::string_view body)
+void VantriProTcpRelayConnection::TcpRelayRecvBodyCb(std::string_view body)
 {
     if (body.size() != kBindAnswerSize) {
         // The bytes are not shown: a relay that echoes the bind would put the access string into the log.
@@ -165,4 +173,9 @@ void VantriProTcpRelayConnection::OnDeviceVerdict(SdkResultCode code)
     Write(Framed(kRelayHead, kRelayForward, Framed(kMediaHead, kStreamTypeOpen, OpenStreamRecord())));
     m_heartbeatTimer.StartPeriodic(kHeartbeatInterval);
     Connected();
+}
+
+void VantriProTcpRelayConnection::TcpRelayHeartbeatCb()
+{
+    Write(Framed(kRelayHead, kRelayHeartbeat, {}));
 }

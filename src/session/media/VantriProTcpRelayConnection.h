@@ -17,11 +17,13 @@ private:
 
     enum class State { Connecting, Binding, Bound };
 
-    void OnLinkUp() override;
-    SdkResultCode OpenFailure(short events) const override;
-    void OnRelayMessage(std::string_view body) override;
+    static void TcpRelayEventCb(ClientMs* ms, short events, void* user);
+    void OnLinkUp();
+    SdkResultCode OpenFailure(short events) const;
+    void TcpRelayRecvBodyCb(std::string_view body) override;
     int SendRelayReqToDevice(int nSessionId, int nSockFd);
     void OnDeviceVerdict(SdkResultCode code);
+    void TcpRelayHeartbeatCb();
 
     State m_state = State::Connecting;
     Endpoint m_relay;

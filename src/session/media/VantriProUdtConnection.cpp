@@ -14,7 +14,7 @@ constexpr SdkResultCode kUdtConnectFailed = 505;
 int VantriProUdtConnection::ConnectToPeer(const std::string& ip, std::uint16_t port, bool bIsIPV6)
 {
     const bool opened = m_sock > 0 ? OpenUdtLink(m_sock) : OpenOwnLink();
-    return opened ? Connect(ip, port, bIsIPV6, kConnectTimeout) : -1;
+    return opened ? Connect(ip, port, bIsIPV6, kConnectTimeout, &UdtEventCb) : -1;
 }
 
 bool VantriProUdtConnection::OpenOwnLink()
@@ -33,14 +33,18 @@ bool VantriProUdtConnection::OpenOwnLink()
     return true;
 }
 
+void VantriProUdtConnection::UdtEventCb(ClientMs*, short events, void* user)
+{
+    auto& self = FromUser<VantriProUdtConnection>(user);
+    if (events == kMsEventConnected)
+        return self.OnLinkUp();
+    LOG_DEBUG("nFlags: %x", events);
+    self.Disconnect(kUdtConnectFailed);
+}
+
 void VantriProUdtConnection::OnLinkUp()
 {
     LOG_DEBUG("device: %s, channel: %d p2p udt connected!", m_session.DeviceId().c_str(), m_subSession.Channel());
     WriteMessage(kStreamTypeOpen, OpenStreamRecord());
     Connected();
-}
-
-SdkResultCode VantriProUdtConnection::OpenFailure(short /*events*/) const
-{
-    return kUdtConnectFailed;
 }

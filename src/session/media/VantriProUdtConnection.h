@@ -12,8 +12,8 @@ public:
 
 private:
     bool OpenOwnLink();
-    void OnLinkUp() override;
-    SdkResultCode OpenFailure(short events) const override;
+    static void UdtEventCb(ClientMs* ms, short events, void* user);
+    void OnLinkUp();
 
     const MsSocket m_sock;
 };

@@ -51,12 +51,11 @@ TEST_F(RelayLink, BindsAsksTheDeviceForwardsAndKeepsTheLinkAlive)
 {
     EXPECT_EQ(ToHex(Bind()), ToHex(Hex("78563412 10010000 4E000000 'DEV'") + std::string(11, '\0') + "123456789" +
                                    std::string(55, '\0')));
-    port.Send(Hex(kHeartbeat));
-    const SentMessage join = AnswerBind();
+    port.Send(Hex(kHeartbeat) + Hex(kBindAnswer) + Hex(kBindAnswer));
+    const SentMessage join = sent.Take().value_or(SentMessage{});
     EXPECT_THAT(join, IsMessage(0x2019, "0A 10 03 22 7F000001 31 238C 40 05 53 00000000FFFFFFFF 0B"));
     EXPECT_EQ(join.timeout, 30s);
 
-    port.Send(Hex(kBindAnswer));
     EXPECT_TRUE(Answer(join, 0x20FF, Hex("00000000")));
     Skip(25s);
     EXPECT_TRUE(Answer(join, 0x201A, Hex(kJoined)));
