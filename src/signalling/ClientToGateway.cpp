@@ -29,10 +29,11 @@ bool IsFailure(int returned)
 
 ClientToGateway::ClientToGateway(GroundMs* ground, DnsEvent* resolver, ToGatewayCallback& callback)
     : RouterLink(ground, resolver,
-                 {"gateway server", /*loginTimeout*/ 300s, /*idleTimeout*/ 300s, /*heartbeatInterval*/ 200s,
-                  kGatewayNotConnected, kGatewayClosed, kLinkProtocolError, kGatewayBrokenBeforeLogin, kGatewayBroken}),
+                 {"gateway server", "transmit to gateway", /*loginTimeout*/ 300s, /*idleTimeout*/ 300s,
+                  /*heartbeatInterval*/ 200s, kGatewayNotConnected, kGatewayClosed, kLinkProtocolError,
+                  kGatewayBrokenBeforeLogin, kGatewayBroken}),
       m_callback(callback),
-      m_requests(ground)
+      m_requests(ground, "to gateway")
 {
     const auto add = [this](std::uint32_t key, void (ClientToGateway::*handler)(std::string_view, int)) {
         CmdTblAdd(m_handlers, CmdTblKeyOf(key), [this, handler](std::string_view payload, int returned) {

@@ -8,8 +8,9 @@ using namespace std::chrono_literals;
 ClientToLocalDev::ClientToLocalDev(std::string deviceId, GroundMs* ground, DnsEvent* resolver,
                                    ToLocalDevCallback& callback)
     : RouterLink(ground, resolver,
-                 {"device", /*loginTimeout*/ 20s, /*idleTimeout*/ 30s, /*heartbeatInterval*/ 15s, kLocalNotConnected,
-                  kLocalClosed, kLocalBadLength, kLocalBrokenBeforeLogin, kLocalBroken}),
+                 {"device", "to local device: " + deviceId, /*loginTimeout*/ 20s, /*idleTimeout*/ 30s,
+                  /*heartbeatInterval*/ 15s, kLocalNotConnected, kLocalClosed, kLocalBadLength, kLocalBrokenBeforeLogin,
+                  kLocalBroken}),
       m_strDeviceId(std::move(deviceId)),
       m_callback(callback)
 {

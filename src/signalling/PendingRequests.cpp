@@ -43,7 +43,7 @@ int PendingRequests::Cancel(std::uint64_t key)
 
 void PendingRequests::RequestTimeoutCb(std::uint64_t key)
 {
-    LOG_DEBUG("mission: %" PRIu64 " request timeout!", key);
+    LOG_DEBUG("mission: %" PRIu64 " request %s timeout!", key, m_strDestination.c_str());
     const auto unfiled = m_requests.extract(key);
     const Request& request = unfiled.mapped();
     request.wait.callback->ReqMsgRespProcessCb(key, true, request.command, {});

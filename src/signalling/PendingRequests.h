@@ -6,6 +6,7 @@
 
 #include <map>
 #include <optional>
+#include <string>
 
 /// How a request waits, and who hears the outcome.
 struct AnswerWait {
@@ -25,7 +26,11 @@ constexpr std::uint64_t RequestKey(std::uint32_t loginId, std::int32_t number)
 /// A callback may do anything to the table, and may destroy it.
 class PendingRequests {
 public:
-    explicit PendingRequests(GroundMs* ground) : m_pGround(ground) {}
+    /// The destination, such as "to gateway", is for log lines.
+    PendingRequests(GroundMs* ground, std::string destination)
+        : m_pGround(ground), m_strDestination(std::move(destination))
+    {
+    }
     PendingRequests(const PendingRequests&) = delete;
     PendingRequests& operator=(const PendingRequests&) = delete;
 
@@ -51,5 +56,6 @@ private:
     void RequestTimeoutCb(std::uint64_t key);
 
     GroundMs* const m_pGround;
+    const std::string m_strDestination;
     std::map<std::uint64_t, Request> m_requests;
 };

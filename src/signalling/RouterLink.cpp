@@ -4,7 +4,7 @@
 
 RouterLink::RouterLink(GroundMs* ground, DnsEvent* resolver, const Profile& profile)
     : m_link(ground, resolver, *this),
-      m_transRequests(ground),
+      m_transRequests(ground, profile.destination),
       m_profile(profile),
       m_heartbeat(ground, [this] { SendHeartbeat(); })
 {
@@ -34,7 +34,7 @@ void RouterLink::OnFrame(std::string_view frame)
 {
     if (frame.size() > kFrameHeadSize)
         return OnMessage(frame);
-    LOG_DEBUG("Recv HeartBeat Answer from %s", m_profile.peer);
+    LOG_DEBUG("Recv HeartBeat Answer nLen: %zu, from %s", frame.size(), m_profile.peer);
 }
 
 void RouterLink::OnLost(LinkLoss loss)
@@ -71,7 +71,7 @@ std::optional<LoginResp> RouterLink::AcceptLogin(std::string_view payload)
 
 void RouterLink::SendHeartbeat()
 {
-    LOG_DEBUG("Send HeartBeat Msg to %s ......", m_profile.peer);
+    LOG_DEBUG("Send HeartBeat Msg: %zu ...... to %s", kFrameHeadSize, m_profile.peer);
     m_link.Write(MakeLinkFrame({}));
 }
 

@@ -18,7 +18,9 @@ public:
 protected:
     /// What differs between the kinds of link.
     struct Profile {
+        /// For log lines: who is at the other end, and where a device request went.
         const char* peer;
+        std::string destination;
         /// The longest silence before and after the login.
         MsTimeout loginTimeout;
         MsTimeout idleTimeout;

@@ -212,7 +212,9 @@ TEST_F(CloudLoginTest, ReconnectsSlowDownFromTheTwelfthUntilALoginSucceeds)
     });
     std::int64_t lastFailure = 0;
     const auto expectWait = [&](std::chrono::milliseconds least) {
-        static_cast<void>(SkipUntil([&] { return failures.Size() > 0; }, least + 4s, 1s));
+        // Skipping on the loop, so that no skip falls between the start of a wait and its event.
+        for (auto skipped = 0s; skipped < least + 4s && !WaitFor([&] { return failures.Size() > 0; }, 2ms); ++skipped)
+            Sdk().RunOnCore([] { return SkipTime(1s), 0; });
         const std::int64_t now = failures.Take().value();
         const std::chrono::milliseconds waited(now - std::exchange(lastFailure, now));
         EXPECT_GE(waited, least - 500ms);
