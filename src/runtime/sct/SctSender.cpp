@@ -1,5 +1,7 @@
 #include "runtime/sct/SctSender.h"
 
+#include "platform/Log.h"
+
 #include <algorithm>
 
 using namespace std::chrono_literals;
@@ -50,7 +52,7 @@ SctSender::SctSender(SctCarrier& carrier, const SctTerms& terms, SctTime now)
 bool SctSender::SctSenderAddData(SctOutput& output, SctTime now)
 {
     bool took = false;
-    while (!output.IsEmpty() && m_uncut.empty() && RingArySize(m_ring) < m_nPacketLimit) {
+    while (!output.IsEmpty() && m_uncut.empty() && Held() < m_nPacketLimit) {
         m_uncut = m_messages.emplace_back(output.Pop());
         m_nMsgNo = MsgNoInc(m_nMsgNo);
         CutMessage();
@@ -67,13 +69,12 @@ bool SctSender::SctSenderAddData(SctOutput& output, SctTime now)
 /// A message longer than the ring is cut further whenever an ACK makes room.
 void SctSender::CutMessage()
 {
-    while (!m_uncut.empty() && RingArySize(m_ring) < kRingCapacity) {
+    while (!m_uncut.empty() && Held() < kRingCapacity) {
         const std::string_view piece = m_uncut.substr(0, m_nMss);
         m_uncut.remove_prefix(piece.size());
         const std::uint32_t info = m_nMsgNo | (piece.data() == m_messages.back().data() ? kSctFirstOfMessage : 0) |
                                    (m_uncut.empty() ? kSctLastOfMessage : 0);
-        RingAryInsert(m_ring, m_nextToAssign, Packet{piece.data(), static_cast<std::uint32_t>(piece.size()), info});
-        m_nextToAssign = SeqInc(m_nextToAssign);
+        m_ring.push_back({piece, info});
     }
 }
 
@@ -157,7 +158,7 @@ void SctSender::SctSendResendAll(SctTime now)
         return;
     }
     Transmit(seq, now);
-    m_resendAt = SeqInc(seq) == m_nextToAssign ? m_lastAck : SeqInc(seq);
+    m_resendAt = SeqLen(m_lastAck, seq) == Held() ? m_lastAck : SeqInc(seq);
     m_sendDue = m_nextSendTime = now + Period() + kResendGap;
 }
 
@@ -173,9 +174,9 @@ void SctSender::SctSendResendLost(SctTime now)
 
 void SctSender::Transmit(SctSeq seq, SctTime now)
 {
-    const Packet& packet = *RingAryGet(m_ring, seq);
+    const Packet& packet = m_ring.at(static_cast<std::size_t>(SeqOff(m_lastAck, seq)));
     const auto ageMs = static_cast<std::uint32_t>((now - m_created) / 1ms);
-    m_carrier.SendPacket({static_cast<std::uint32_t>(seq), packet.info, ageMs}, {packet.data, packet.length});
+    m_carrier.SendPacket({static_cast<std::uint32_t>(seq), packet.info, ageMs}, packet.payload);
 }
 
 void SctSender::StartRateTimer(SctTime now)
@@ -200,7 +201,7 @@ void SctSender::OutgoingOnAck(const SctPacket& packet, SctTime now)
         return;
     }
 
-    SctSendRelease();
+    SctSendRelease(covered);
     if (InFlight() > 0) {
         StartRateTimer(now);
     } else {
@@ -212,7 +213,7 @@ void SctSender::OutgoingOnAck(const SctPacket& packet, SctTime now)
 
     if (ack->rttUs > 0)
         m_rtt = std::clamp(std::chrono::microseconds(ack->rttUs & kRttMask), 1us, kSctMaxRtt);
-    if (m_state == State::None && m_lastAck != m_nextToAssign)
+    if (m_state == State::None && Held() > 0)
         Enter(State::Advance, now);
     m_rate.SctRateOnAck(*ack, m_rtt, now);
     AnswerAck(packet.header.info, now);
@@ -230,12 +231,12 @@ void SctSender::OnRepeatedAck(SctTime now)
     }
 }
 
-void SctSender::SctSendRelease()
+void SctSender::SctSendRelease(int count)
 {
     m_lossList.DropBefore(m_lastAck);
     bool freedMessage = false;
-    while (RingArySize(m_ring) > 0 && RingAryMinKey(m_ring) != m_lastAck) {
-        if (RingAryPopHead(m_ring).value_or(Packet{}).info & kSctLastOfMessage) {
+    for (; count > 0; --count, m_ring.pop_front()) {
+        if (m_ring.front().info & kSctLastOfMessage) {
             m_messages.pop_front();
             freedMessage = true;
         }

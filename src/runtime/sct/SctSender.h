@@ -3,7 +3,6 @@
 // Pure logic, without clock or socket. No locking.
 #pragma once
 
-#include "runtime/containers/RingAry.h"
 #include "runtime/sct/SctBuffers.h"
 #include "runtime/sct/SctCarrier.h"
 #include "runtime/sct/SctRate.h"
@@ -30,9 +29,8 @@ private:
 
     /// A piece of one of m_messages.
     struct Packet {
-        const char* data = nullptr;
-        std::uint32_t length = 0;
-        std::uint32_t info = 0;
+        std::string_view payload;
+        std::uint32_t info;
     };
 
     void Enter(State state, SctTime due);
@@ -46,14 +44,15 @@ private:
     void StartRateTimer(SctTime now);
 
     void CutMessage();
-    void SctSendRelease();
+    void SctSendRelease(int count);
     void OnRepeatedAck(SctTime now);
     void EndTimeoutResend();
     void AnswerAck(std::uint32_t ackNo, SctTime now);
     int RecordLoss(SctSeq first, SctSeq last);
 
     int InFlight() const { return SeqOff(m_lastAck, m_nextToSend); }
-    bool HasUnsent() const { return m_nextToSend != m_nextToAssign; }
+    int Held() const { return static_cast<int>(m_ring.size()); }
+    bool HasUnsent() const { return InFlight() < Held(); }
     bool CanSendNew() const { return HasUnsent() && InFlight() + 1 < m_nFlowWindow; }
     bool IsResending() const { return m_state == State::ResendAll || m_state == State::ResendLost; }
 
@@ -65,13 +64,11 @@ private:
     std::deque<std::string> m_messages; ///< Taken and not yet acknowledged to their end.
     std::string_view m_uncut;           ///< The end of the newest message, while the ring has no room for it.
     std::uint32_t m_nMsgNo = 0;         ///< Of the newest message.
-    RingAry<Packet> m_ring;
+    std::deque<Packet> m_ring; ///< From m_lastAck on. It grows on demand: most connections send next to nothing.
     SctSndLossList m_lossList;
 
-    // In this order along the stream; the ring holds everything from the first up to the last.
     SctSeq m_lastAck;
     SctSeq m_nextToSend;
-    SctSeq m_nextToAssign;
 
     State m_state = State::None;
     SctTime m_sendDue = kSctNever;
