@@ -230,6 +230,28 @@ TEST_F(Recordings, APauseHoldsOneChannelWhileAllElseGoesOnAndLosesNothing)
     EXPECT_EQ(recorder.Count(peers::kPlayRecord), 2u);
 }
 
+TEST_F(Recordings, ANewPlaybackIgnoresWhatWasStillComingForTheLast)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(1, 60));
+    Window& last = NewWindow(recorder);
+    ASSERT_EQ(Play(last, 0, 60), 0);
+    last.NextFrame();
+    recorder.Ignore(peers::kPauseRecord);
+    recorder.Ignore(peers::kPlayRecord);
+    ASSERT_TRUE(recorder.Take(peers::kPlayRecord));
+    ASSERT_EQ(last.PlaybackPause(1), 0);
+    last.PlaybackStop();
+
+    Window& window = NewWindow(recorder);
+    ASSERT_EQ(Play(window, 0, 60), 0);
+    recorder.Answer(recorder.Take(peers::kPauseRecord).value(), peers::kGenericAnswer, peers::GenericAnswer(0));
+    recorder.Push(peers::kFileEnd, peers::FileEnd(0, false));
+    Settle(recorder);
+    EXPECT_FALSE(SkipUntil([&] { return window.statuses.Size() > 0; }, 5s, 1s));
+    recorder.Serve(recorder.Take(peers::kPlayRecord).value());
+    window.NextFrame();
+}
+
 TEST_F(Recordings, AListStartsAtItsRecordsBeginningAndMovesOnAtEachFileEnd)
 {
     peers::Device& recorder = cloud.AddDevice(RecorderWith(3, 2));

@@ -44,8 +44,10 @@ int VantriProPlaybackTask::StartPlayback()
 int VantriProPlaybackTask::PauseRecord(bool pause)
 {
     return RunUnlessCancelled([&] {
-        if (Send(Commands::PauseRecord(m_stParam, pause)) == 0)
+        if (Send(Commands::PauseRecord(m_stParam, pause)) == 0) {
+            m_bPauseRequested = true;
             return 0;
+        }
         // A long pause lets the link time out. No device is then left to agree, and the queue would wait for ever.
         const TaskLock lock(m_mutex);
         if (pause || m_bStreamOpen || !m_pacer.IsPaused())
@@ -195,9 +197,11 @@ void VantriProPlaybackTask::OnSessionLost(int /*code*/)
 
 void VantriProPlaybackTask::OnPlayingPercent(const LocalPushMessage& message)
 {
-    m_bAnswered = true;
-    if (message.nCode != 0)
-        OnStreamEnd();
+    if (message.nKind == LocalPushMessageKind::RecordPlayingPercent) {
+        m_bAnswered = true;
+        if (message.nCode != 0)
+            OnStreamEnd();
+    }
     if (message.SaysStreamAccepted()) {
         m_bWaitFirst = false;
         OnMediaStarted();
@@ -243,7 +247,7 @@ void VantriProPlaybackTask::OnStreamEnd()
 void VantriProPlaybackTask::SetPaused(bool paused)
 {
     const TaskLock lock(m_mutex);
-    m_pacer.SetPaused(paused);
+    m_pacer.SetPaused(paused && m_bPauseRequested);
     NoteChange();
 }
 

@@ -77,7 +77,8 @@ private:
     // "ClientCore"
     bool m_bPlayRequested = false;
     bool m_bStreamOpen = false;
-    bool m_bAnswered = false; ///< Until then, a file end belongs to an earlier stream of the channel.
+    bool m_bAnswered = false;       ///< Until then, a file end belongs to an earlier stream of the channel.
+    bool m_bPauseRequested = false; ///< Until then, so does the answer to a pause.
     bool m_bWaitFirst = false;
     bool m_bHeld = false; ///< The last frame offered found no room.
 

@@ -178,6 +178,8 @@ void VantriProRealplayTask::DropTalkRest()
 
 bool VantriProRealplayTask::OnMediaFrame(DataParam& frame)
 {
+    // Whatever a late failure of the channel's earlier stream has said.
+    m_bStreamOpen = true;
     if (std::exchange(m_bWaitFirst, false))
         OnMediaStarted();
     CallHost(m_stParam.pfnData, &frame, m_stParam.pUser);

@@ -1,0 +1,57 @@
+// A host that calls random exports, from its threads and from inside its callbacks, within what the header allows.
+#pragma once
+
+#include "peers/Device.h"
+#include "stress/Dice.h"
+
+#include <P2PQuorvaSdk/VantriProAccess.h>
+
+#include <array>
+
+class RandomHost {
+public:
+    static constexpr int kThreads = 6;
+
+    RandomHost(std::vector<peers::DeviceOptions> devices, std::uint32_t seed);
+
+    /// One action of the thread with that number.
+    void Act(int thread, Dice& dice);
+
+    /// Each counts those that have returned.
+    std::uint64_t Calls() const { return m_nCalls; }
+    std::uint64_t Callbacks() const { return m_nCallbacks; }
+
+private:
+    using Access = netaccess_p2pquorvasdk::VantriProAccess;
+
+    /// What a stream's pUser points to. A thread frees its own as soon as its stop has returned, so a callback that is
+    /// late, or was not waited for, touches freed memory.
+    struct User {
+        RandomHost* host;
+        ~User() { *static_cast<RandomHost* volatile*>(&host) = nullptr; }
+    };
+
+    /// Only its thread starts streams on it. Anybody may control and stop them.
+    struct OwnedWindow {
+        Access access;
+        std::unique_ptr<User> user;
+    };
+
+    template <class Record>
+    static int OnCallback(Record* record, void* user);
+
+    Access& AnyWindow(Dice& dice);
+    __tagNewP2PPlayParam AnyRecord(Dice& dice, User& user) const;
+    void CallAnything(Dice& dice);
+    void Start(Access& access, User& user, Dice& dice);
+    static void Control(Access& access, Dice& dice);
+    void Ask(Dice& dice);
+
+    const std::vector<peers::DeviceOptions> m_devices;
+    std::array<std::array<OwnedWindow, 2>, kThreads> m_owned;
+    std::array<Access, 4> m_shared;
+    User m_lastingUser{this};
+    std::atomic<std::uint32_t> m_nNextSeed;
+    std::atomic<std::uint64_t> m_nCalls{0};
+    std::atomic<std::uint64_t> m_nCallbacks{0};
+};
