@@ -40,7 +40,6 @@ SctSender::SctSender(SctCarrier& carrier, const SctTerms& terms, SctTime now)
       m_ring(kRingCapacity),
       m_lastAck(terms.initialSeq),
       m_nextToSend(terms.initialSeq),
-      m_nextToAssign(terms.initialSeq),
       m_nextSendTime(now),
       m_rate(now),
       m_nFlowWindow(std::max(terms.peerFlowWindow, kSctMinFlowWindow)),
