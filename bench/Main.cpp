@@ -219,7 +219,7 @@ void MeasureManyStreams(Table& table)
 void MeasureReliableUdp(Table& table)
 {
     for (const SctGoodputRow& row : MeasureSctGoodput()) {
-        const std::string figure = "reliable UDP goodput, " + row.name;
+        const std::string figure = "goodput of " + row.name;
         row.target > 0 ? table.AtLeast(figure, row.mbitPerSecond, row.target, "Mbit/s")
                        : table.Report(figure, row.mbitPerSecond, "Mbit/s");
     }
@@ -235,6 +235,9 @@ void Run(const std::vector<std::string>& chosen)
 {
     Table table;
     const auto readyFile = std::filesystem::temp_directory_path() / Format("quorva-bench-%d", getpid());
+    // A simulator that gave its heap back after every frame would be a slow source, which flatters every reader.
+    SetEnv("MALLOC_TRIM_THRESHOLD_", std::to_string(256 << 20));
+    SetEnv("MALLOC_MMAP_THRESHOLD_", std::to_string(16 << 20));
     const ChildProcess simulator(SimulatorCommand(readyFile));
     if (!WaitFor([&] { return std::filesystem::remove(readyFile); }))
         throw std::runtime_error("the simulator did not start");
