@@ -37,7 +37,6 @@ SctSender::SctSender(SctCarrier& carrier, const SctTerms& terms, SctTime now)
       m_nMss(static_cast<std::size_t>(terms.mss)),
       m_nPacketLimit(terms.sendPackets),
       m_created(now),
-      m_ring(kRingCapacity),
       m_lastAck(terms.initialSeq),
       m_nextToSend(terms.initialSeq),
       m_nextSendTime(now),
