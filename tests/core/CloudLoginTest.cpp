@@ -214,7 +214,7 @@ TEST_F(CloudLoginTest, ReconnectsSlowDownFromTheTwelfthUntilALoginSucceeds)
     const auto expectWait = [&](std::chrono::milliseconds least) {
         // Skipping on the loop, so that no skip falls between the start of a wait and its event.
         for (auto skipped = 0s; skipped < least + 4s && !WaitFor([&] { return failures.Size() > 0; }, 2ms); ++skipped)
-            Sdk().RunOnCore([] { return SkipTime(1s), 0; });
+            Sdk().RunOnCore([] { SkipTime(1s); });
         const std::int64_t now = failures.Take().value();
         const std::chrono::milliseconds waited(now - std::exchange(lastFailure, now));
         EXPECT_GE(waited, least - 500ms);

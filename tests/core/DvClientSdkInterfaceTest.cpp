@@ -1,4 +1,5 @@
 #include "fixtures/CoreFixture.h"
+#include "runtime/Bytes.h"
 #include "support/Process.h"
 
 #include <gmock/gmock.h>
@@ -6,7 +7,6 @@
 #include <thread>
 
 using DvClient::DvClientSdkInterface;
-using testing::EndsWith;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -16,7 +16,7 @@ constexpr const char* kLiveMembers = R"("channels":[0],"stream_type":[0])";
 
 using CoreInterface = CoreFixture;
 
-/// Calls every operation that takes texts, with this one in each place, and expects it to fail.
+/// Calls the operations with these two as their first and second text, and expects each to fail.
 void ExpectAllFail(DvClientSdkInterface& sdk, const char* first, const char* second)
 {
     std::string json;
@@ -53,6 +53,17 @@ TEST_F(CoreInterface, FailsBeforeItsOneInitAndOnNullArguments)
     EXPECT_EQ(sdk.SdkInit(&other), -1);
     AddCloudDevice();
     EXPECT_EQ(other.events.Size(), 0U);
+}
+
+TEST_F(CoreInterface, FaceEventsReachTheHandlerOnTheCallersThread)
+{
+    // A head that announces one rectangle and no picture, and that rectangle.
+    const std::string blob =
+        ByteWriter().Zeros(12).Little<std::uint32_t>(16).Little<std::uint32_t>(1).Zeros(108 + 16).Take();
+    handler.OnEvent(
+        [caller = std::this_thread::get_id()](const CoreEvent&) { EXPECT_EQ(std::this_thread::get_id(), caller); });
+    Sdk().ParseFaceInfo("A1", 2, "", blob.data(), static_cast<int>(blob.size()));
+    EXPECT_EQ(handler.Take("face_framework_point", 0ms).Int("channel_id"), 2);
 }
 
 TEST_F(CoreInterface, DebugLinesAppearOnlyAtExactlyOneAndShowNoPassword)
@@ -99,19 +110,31 @@ TEST_F(CoreInterface, DestructionInAnyStateLeavesNoThreadOrDescriptor)
     };
     const std::function<void()> states[] = {
         [&] { DvClientSdkInterface::CreateSdkImpl(); },
-        [&] { handler.SetLocalAddresses({}), Sdk(); },
+        [&] { Sdk(); },
         [&] { StartLogin(); },
         [&] { stalled(cloud.region, [&] { return StartLogin(); }); },
         [&] { stalled(cloud.gateway, [&] { return StartLogin(); }); },
-        [&] { LogIn(), cloud.gateway.HangUp(), handler.Take("login"); },
-        [&] { LogIn(), stalled(cloud.gateway, [&] { return Send(camera, "cmd_get_param"); }); },
         [&] { stalled(camera.Lan(), [&] { return SendLocal(camera, "cmd_get_param"); }); },
-        [&] { BuildSession(camera), Send(camera, "cmd_play_live_video", kLiveMembers), handler.frames.Take(); },
         [&] {
-            BuildLocalSession(camera), SendLocal(camera, "cmd_play_live_video", kLiveMembers), handler.frames.Take();
+            LogIn();
+            cloud.gateway.HangUp();
+            EXPECT_NE(handler.Take("login").Code(), 0);
+        },
+        [&] {
+            LogIn();
+            stalled(cloud.gateway, [&] { return Send(camera, "cmd_get_param"); });
+        },
+        [&] {
+            BuildSession(camera);
+            BuildLocalSession(camera);
+            Send(camera, "cmd_play_live_video", kLiveMembers);
+            SendLocal(camera, "cmd_play_live_video", kLiveMembers);
+            EXPECT_TRUE(WaitFor([&] { return camera.OpenStreams().size() == 2; }));
         },
     };
 
+    // The core has to ask the system for this host's address.
+    handler.SetLocalAddresses({});
     // The first run also opens what the system's libraries keep for good.
     Sdk();
     DestroySdk();
