@@ -11,8 +11,6 @@ enum class DeviceMsg : int {
     BuildSessionAnswer = 0x2011,
     DestroySession = 0x2014,
 
-    /// Travels on a media link, not through the session.
-    OpenStream = 0x2018,
     Relay = 0x2019,
     RelayAnswer = 0x201A,
     RelayProgress = 0x20FF,
