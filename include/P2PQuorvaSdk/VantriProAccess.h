@@ -39,7 +39,7 @@ class P2PQUORVA_API VantriProAccess {
 public:
     /// Needs no Init.
     VantriProAccess();
-    ~VantriProAccess();
+    ~VantriProAccess(); // NOLINT(performance-trivially-destructible): the library exports it
     VantriProAccess(const VantriProAccess&) = default;
     VantriProAccess& operator=(const VantriProAccess& other);
 

@@ -118,6 +118,25 @@ TEST_F(LiveView, AudioIsSwitchedOnlyWhenTheObjectsFlagChanges)
     EXPECT_EQ(recorder.Count(peers::kStopAudio), 2u);
 }
 
+TEST_F(LiveView, LateAnswersForAStoppedStreamDoNotCountForTheNext)
+{
+    recorder.Ignore(peers::kPlayAudio);
+    recorder.Ignore(peers::kOpenTalk);
+    Window& last = Playing();
+    last.StartTalk(nullptr);
+    last.P2PStopVideo();
+
+    Window& window = Playing();
+    recorder.Answer(recorder.Take(peers::kPlayAudio).value(), peers::kPlayAudio + 1);
+    recorder.Answer(recorder.Take(peers::kOpenTalk).value(), peers::kGenericAnswer, peers::GenericAnswer(0));
+    Settle(recorder);
+    window.OpenAudio();
+    window.StartTalk(nullptr);
+    Settle(recorder);
+    EXPECT_EQ(recorder.Count(peers::kPlayAudio), 3u);
+    EXPECT_EQ(recorder.Count(peers::kOpenTalk), 2u);
+}
+
 TEST_F(LiveView, ARefusedStreamFailsTheStartAndLeavesTheChannelFree)
 {
     recorder.AnswerWith(peers::kPlayLive, peers::kPlayLive + 1, peers::LiveAnswer({{0, -2002}}));

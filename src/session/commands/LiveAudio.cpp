@@ -15,8 +15,9 @@ constexpr OutcomeCodes kLiveAudioOutcomes{
 
 class VantriProSession::PlayLiveAudioCallback : public StatusRequest {
 public:
-    PlayLiveAudioCallback(VantriProSession& session, int channel)
-        : StatusRequest(session, channel, kLiveAudioOutcomes, BuildLiveAudioStatusString)
+    PlayLiveAudioCallback(VantriProSession& session, const VantriProSubSession& stream)
+        : StatusRequest(session, stream.Channel(), kLiveAudioOutcomes, BuildLiveAudioStatusString),
+          m_askedFor(stream.Watch())
     {
     }
 
@@ -24,13 +25,16 @@ private:
     SdkResultCode OnAccepted() override
     {
         VantriProSubSession* stream = m_session.FindLiveStream(m_nChannel);
-        if (!stream)
+        if (!stream || !m_askedFor)
             return kLiveAudioOutcomes.failed;
         stream->SetAudioOpen(true);
         return kSuccess;
     }
 
     std::string Subject() const override { return "open " + StatusRequest::Subject() + " live audio"; }
+
+    /// The answer says nothing about a stream that has taken this one's place.
+    const Lifetime::Watcher m_askedFor;
 };
 
 int VantriProSession::PlayLiveAudioStream(const Command& cmd)
@@ -41,7 +45,7 @@ int VantriProSession::PlayLiveAudioStream(const Command& cmd)
     const int channel = stream->Channel();
     if (stream->IsAudioOpen())
         return REFUSE("channel: %d audio has been opened", channel);
-    return Request(DeviceMsg::PlayLiveAudio, R2024{channel}, std::make_unique<PlayLiveAudioCallback>(*this, channel));
+    return Request(DeviceMsg::PlayLiveAudio, R2024{channel}, std::make_unique<PlayLiveAudioCallback>(*this, *stream));
 }
 
 int VantriProSession::StopLiveAudioStream(const Command& cmd)

@@ -36,8 +36,8 @@ std::string BuildCameraTalkStatus(std::string_view id, int channel, int code)
 
 class VantriProSession::OpenTalkCallback : public StatusRequest {
 public:
-    OpenTalkCallback(VantriProSession& session, int channel)
-        : StatusRequest(session, channel, kTalkOutcomes, BuildCameraTalkStatus)
+    OpenTalkCallback(VantriProSession& session, const VantriProSubSession& stream)
+        : StatusRequest(session, stream.Channel(), kTalkOutcomes, BuildCameraTalkStatus), m_askedFor(stream.Watch())
     {
     }
 
@@ -45,7 +45,7 @@ private:
     SdkResultCode OnAccepted() override
     {
         VantriProSubSession* stream = m_session.FindLiveStream(m_nChannel);
-        if (!stream)
+        if (!stream || !m_askedFor)
             return kTalkFailed;
         m_session.Media().MediaBufferCreate(kTalkAudio, m_nChannel, kTalkQueueFrames);
         stream->SetTalkOpen(true);
@@ -54,6 +54,9 @@ private:
     }
 
     std::string Subject() const override { return "open " + StatusRequest::Subject() + " talk"; }
+
+    /// The answer says nothing about a stream that has taken this one's place.
+    const Lifetime::Watcher m_askedFor;
 };
 
 /// Only a refusal removes the stream. After a time-out or an unusable answer it waits for the next start or the stop.
@@ -98,7 +101,7 @@ int VantriProSession::OpenTalk(const Command& cmd)
         return REFUSE("no audio frame info!");
     if (stream->IsTalkOpen())
         return REFUSE("channel: %d talk has been opened!", req->channel);
-    return Request(DeviceMsg::OpenTalk, *req, std::make_unique<OpenTalkCallback>(*this, req->channel));
+    return Request(DeviceMsg::OpenTalk, *req, std::make_unique<OpenTalkCallback>(*this, *stream));
 }
 
 int VantriProSession::CloseTalk(const Command& cmd)
