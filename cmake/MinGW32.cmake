@@ -10,6 +10,7 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 # The compiler's own libraries go into each binary, which then imports only the system's.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 set(CMAKE_SHARED_LINKER_FLAGS_INIT -static)
+set(CMAKE_MODULE_LINKER_FLAGS_INIT -static)
 
 if(NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
     set(CMAKE_FIND_ROOT_PATH $ENV{XDG_CACHE_HOME}/p2pquorvasdk/windows)

@@ -1,6 +1,7 @@
 #include "fixtures/CoreFixture.h"
 #include "platform/Clock.h"
 #include "support/Hex.h"
+#include "support/Process.h"
 
 #include <gmock/gmock.h>
 
@@ -190,7 +191,7 @@ TEST_F(CloudLoginTest, AGatewayThatCannotBeReachedOrBreaks)
     ExpectFailureAndReturn(151, [&] { cloud.gateway.Refuse(false); });
 
     cloud.gateway.Abort();
-    ExpectFailureAndReturn(155);
+    ExpectFailureAndReturn(UnderWine() ? 152 : 155);
 
     ASSERT_EQ(Sdk().LoginPlatform(std::string(9000, 'u').c_str(), "127.0.0.1", 4, "", "", peers::kRegionPort, 0), 0);
     EXPECT_EQ(handler.Take("login").text, LoginEvent(0, 50));

@@ -1,6 +1,7 @@
 // The local search and the local-network link, with no cloud login unless a test says so.
 #include "fixtures/CoreFixture.h"
 #include "support/Hex.h"
+#include "support/Process.h"
 
 #include <gmock/gmock.h>
 
@@ -133,7 +134,7 @@ TEST_F(LocalRoadTest, EachLossAfterTheLoginIsReportedOnce)
     const auto sending = [&](const std::string& bytes) { return [&, bytes] { m_lan.Send(bytes + bytes); }; };
     const std::pair<std::function<void()>, int> cases[] = {
         {[&] { m_lan.HangUp(); }, 201},
-        {[&] { m_lan.Abort(); }, 205},
+        {[&] { m_lan.Abort(); }, UnderWine() ? 201 : 205},
         {sending(Hex("00 00 20 00")), 203},
         {sending(Hex("00 00 00 05 0A")), 153},
         {sending(LocalFrame(peers::kRouterTransmit, "")), 153},

@@ -1,6 +1,7 @@
 #include "peers/UdpPort.h"
 
 #include "runtime/sct/Sct.h"
+#include "support/Process.h"
 
 namespace peers {
 
@@ -11,6 +12,9 @@ UdpPort::UdpPort(Site& site, Endpoint address, Receiver receiver, Acceptor accep
       m_owned(UDPOpen()),
       m_sock(m_owned.Get())
 {
+    // Under Wine two loopback addresses can have the same port only by sharing it.
+    if (const int on = 1; UnderWine() && address.port != 0)
+        setsockopt(m_sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&on), sizeof on);
     if (!BindSockAddr(m_sock, address.port, MsIPv4IntToStr(address.ip)) || GetSockLocalAddr(m_sock, m_address) != 0)
         throw std::runtime_error("cannot bind UDP to " + MsIPv4IntToStr(address.ip));
     SetSockNoBlock(m_sock);

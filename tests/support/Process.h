@@ -7,6 +7,10 @@
 
 void SetEnv(const char* name, const std::string& value);
 
+/// Wine's sockets differ from those of Windows in two ways that tests meet: a connection that was reset reads as an
+/// end of file, and a datagram socket bound to a second loopback address is bound to all addresses.
+bool UnderWine();
+
 /// What a leak would raise.
 struct ProcessResources {
     std::size_t threads = 0;

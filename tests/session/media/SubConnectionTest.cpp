@@ -63,7 +63,7 @@ TEST_F(MediaLink, ReportsHowAnOpenStreamEnded)
 {
     const std::pair<int, std::function<void()>> ends[] = {
         {601, [&] { port.HangUp(); }},
-        {602, [&] { port.Abort(); }},
+        {UnderWine() ? 601 : 602, [&] { port.Abort(); }},
         {603, [&] { Skip(20s); }},
         {604, [&] { port.Send(Hex("CDAB4523 22000020 00000000")); }},
     };

@@ -54,6 +54,11 @@ void SetEnv(const char* name, const std::string& value)
     setenv(name, value.c_str(), 1);
 }
 
+bool UnderWine()
+{
+    return false;
+}
+
 ProcessResources CountResources()
 {
     return {CountEntries("/proc/self/task"), CountEntries("/proc/self/fd")};

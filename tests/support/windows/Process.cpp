@@ -51,6 +51,11 @@ void SetEnv(const char* name, const std::string& value)
     SetEnvironmentVariableA(name, value.c_str());
 }
 
+bool UnderWine()
+{
+    return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 ProcessResources CountResources()
 {
     return {CountThreads(), CountSockets()};
