@@ -8,7 +8,7 @@
 void SetEnv(const char* name, const std::string& value);
 
 /// Wine's sockets differ from those of Windows in two ways that tests meet: a connection that was reset reads as an
-/// end of file, and a datagram socket bound to a second loopback address is bound to all addresses.
+/// end of file, and a datagram socket bound to any address but 127.0.0.1, even another machine's, is bound to all.
 bool UnderWine();
 
 /// What a leak would raise.

@@ -66,6 +66,8 @@ TEST_F(NatDetection, AHostWithoutNatIsOpenAndReachesItself)
 
 TEST_F(NatDetection, TheLawOfASymmetricNatIsMeasuredAgainUntilARoundIsComplete)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "The detector can bind the mapped address there, and so sees no NAT.";
     // Every pair of socket and server address gets the next port, and the first law round is left incomplete.
     std::map<std::pair<std::uint16_t, bool>, std::uint16_t> ports;
     std::atomic<bool> roundSpoilt{false};

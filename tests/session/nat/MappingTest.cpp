@@ -85,6 +85,8 @@ TEST_F(Mapping, AfterThirtyOneRequestsTheDescriptionGoesOutWithoutAPublicAddress
 
 TEST_F(Mapping, ASymmetricNatsDescriptionCarriesItsLawUntilTheReset)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "The detector can bind the mapped address there, and so sees no NAT.";
     std::map<std::pair<std::uint16_t, bool>, Endpoint> flows;
     mapping.On([&](const BindingRequest& request) -> std::optional<Endpoint> {
         if (request.changeIp || request.changePort)
@@ -105,6 +107,8 @@ TEST_F(Mapping, ASymmetricNatsDescriptionCarriesItsLawUntilTheReset)
 
 TEST_F(Mapping, ANatThatChangesOnlyTheAddressNeedsNoMappingAndOffersTheAddressThatWorkedBefore)
 {
+    if (UnderWine())
+        GTEST_SKIP() << "The detector can bind the mapped address there, and so sees no NAT.";
     mapping.On([](const BindingRequest& request) -> std::optional<Endpoint> {
         if (request.changeIp || request.changePort)
             return std::nullopt;
