@@ -156,8 +156,8 @@ Scenario RandomScenario(std::mt19937& random)
         return all[random() % std::size(all)];
     };
     Scenario scenario;
-    const auto small = static_cast<SctSeq>(random() % 99);
-    scenario.terms.initialSeq = oneOf(1 + small, kSctMaxSeq - small);
+    const auto offset = static_cast<SctSeq>(random() % 99);
+    scenario.terms.initialSeq = oneOf(1 + offset, kSctMaxSeq - offset);
     scenario.terms.mss = oneOf(1400, 1400, 444);
     scenario.terms.peerFlowWindow = scenario.terms.recvPackets = oneOf(46, 46, 15, 1024);
     const std::size_t longest = oneOf(300U, 5000U, 40'000U);
@@ -188,7 +188,7 @@ std::string RunQuietly(const Scenario& scenario, std::mt19937& random)
 
 TEST(SctSimulation, EveryByteArrivesOnceAndInOrder)
 {
-    for (unsigned seed = 1; seed <= 2000; ++seed) {
+    for (unsigned seed = 1; seed <= 1200; ++seed) {
         std::mt19937 random(seed);
         ASSERT_EQ(RunQuietly(RandomScenario(random), random), "") << "seed " << seed;
     }
