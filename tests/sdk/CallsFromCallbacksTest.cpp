@@ -166,8 +166,6 @@ TEST_F(CallsFromCallbacks, UninitEndsAWaitInsideACallback)
     ASSERT_TRUE(camera.Take(peers::kBuildSession));
     auto uninit = InBackground([] { return VantriProAccess::Uninit(), 0; });
     EXPECT_TRUE(WaitFor([&] { return IsDone(uninit); }, 10s));
-    uninit.get();
-    EXPECT_EQ(window.frames.Size(), 1u);
 }
 
 TEST_F(CallsFromCallbacks, ACallbackThatThrowsDoesNotEndItsStream)

@@ -277,10 +277,7 @@ TEST_F(Recordings, ASeekEmptiesTheQueueAndOutranksTheNextRecord)
             window.PlaybackSeek(kEpoch + 2);
     };
     ASSERT_EQ(PlayList(window, recorder, 0), 0);
-    const auto reaches = [&](std::uint32_t second) {
-        return window.frames.TakeIf([=](const HostFrame& frame) { return frame.record.nTimeSec == kEpoch + second; });
-    };
-    ASSERT_TRUE(reaches(0));
+    ASSERT_TRUE(WaitFor([&] { return window.frames.Size() >= 15; })) << "by now the rest of the record is queued";
     ASSERT_EQ(window.PlaybackSeek(kEpoch + 17), 0);
     ASSERT_TRUE(window.TakeStatus(kStatusFileEnd));
     EXPECT_LT(window.frames.Size(), 9u * 25u);
@@ -296,6 +293,7 @@ TEST_F(Recordings, AStreamThatWentQuietIsAskedForAgainFromTheNextWindow)
     Window& window = NewWindow(recorder);
     ASSERT_EQ(Download(window, 0, 30), 0);
     ASSERT_TRUE(WaitFor([&] { return window.frames.Size() == 250; }));
+    ASSERT_TRUE(recorder.Take(peers::kContinueRecord));
     recorder.On(peers::kContinueRecord, nullptr);
     ASSERT_TRUE(recorder.Take(peers::kPlayRecord));
     // The first window has been delivered, so the task's window is the second and the next begins at 20 s.
