@@ -176,9 +176,8 @@ TEST_F(FirstRequest, TheSessionStatusIsTheDevicesAnswerAndOnlyAGoodOneIsKept)
     window.NextFrame();
     window.P2PStopVideo();
 
-    recorder.ForgetSessions();
-    ASSERT_EQ(window.RestartDevice(&window.play), 0);
     recorder.AnswerWith(peers::kBuildSession, peers::kBuildSession + 1, peers::BuildAnswer(6));
+    cloud.gateway.ReportReset(recorder.LoginId());
     EXPECT_TRUE(WaitFor([&] { return window.GetSessionStatus(&window.play) == 402; }));
 }
 
