@@ -26,6 +26,7 @@ TEST(PublicAddressByNameTest, DoesNotWaitLongForNameServersOnAMachineWithoutANet
     UseResolverConfiguration("nameserver 192.0.2.53\n");
     SetEnv("P2PQUORVA_PROBE_ADDRESS", "198.51.100.1");
     SetEnv("P2PQUORVA_ADDRESS_SERVICES", "a.test,b.test,c.test");
+    const peers::Site site; // ThreadSanitizer starts a thread of its own with the first one
     const ProcessResources before = CountResources();
     const std::int64_t startMs = MonotonicMs();
 
