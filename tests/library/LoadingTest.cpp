@@ -21,6 +21,7 @@ public:
         camera.password.copy(play.szPassword, sizeof play.szPassword - 1);
         play.pUser = &m_nFrames;
         play.pfnData = [](__tagNewP2PDataParam*, void* frames) { return ++*static_cast<std::atomic<int>*>(frames); };
+        play.pfnStatus = [](int*, void*) { return 0; }; // with it the stream has a watchdog thread
 
         if (m_plugin.init() != 0 || m_plugin.startVideo(&play) != 0 || !WaitFor([&] { return m_nFrames > 0; })) {
             m_plugin.uninit();
@@ -58,7 +59,8 @@ TEST(LoadingTest, AHostMayExitInTheMiddleOfAStream)
     const auto playAndExit = [] {
         peers::Cloud cloud;
         const Viewer viewer(cloud.AddDevice(peers::Camera()).Options());
-        std::exit(7);
+        // On the peers' own thread, so that only the library's threads are at work while the process ends.
+        cloud.Run([] { std::exit(7); });
     };
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(playAndExit(), testing::ExitedWithCode(7), "");
