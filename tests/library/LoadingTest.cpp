@@ -8,6 +8,14 @@
 
 #include <cstdlib>
 
+#if defined(__SANITIZE_ADDRESS__)
+/// The leak checker guesses where a loaded library's thread-local data lies, and crashes when it guesses wrong.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options()
+{
+    return "intercept_tls_get_addr=0";
+}
+#endif
+
 namespace {
 
 /// Has the library loaded and showing a camera's video.
