@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 using namespace std::chrono_literals;
 
@@ -26,6 +27,10 @@ SctMeters::SctMeters(SctTime now) : m_slotStart(now), m_probeStart(now), m_lastA
 
 void SctMeters::OnPacket(const SctHeader& header, SctTime now)
 {
+    if (std::exchange(m_bSuspended, false)) {
+        m_slots[m_nSlot] = {};
+        m_slotStart = now;
+    }
     ++m_slots[m_nSlot].packets;
     const int place = header.Seq() % kSctProbeInterval;
     if (place == 0) {
@@ -39,10 +44,12 @@ void SctMeters::OnPacket(const SctHeader& header, SctTime now)
 
 std::int32_t SctMeters::SctArrivalSpeed(SctTime now)
 {
-    m_slots[m_nSlot].duration = now - m_slotStart;
-    m_nSlot = (m_nSlot + 1) % kSamples;
-    m_slots[m_nSlot] = {};
-    m_slotStart = now;
+    if (!m_bSuspended) {
+        m_slots[m_nSlot].duration = now - m_slotStart;
+        m_nSlot = (m_nSlot + 1) % kSamples;
+        m_slots[m_nSlot] = {};
+        m_slotStart = now;
+    }
 
     Slot total;
     for (const Slot& slot : m_slots) {

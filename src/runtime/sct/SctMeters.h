@@ -11,6 +11,9 @@ public:
     /// Every data packet counts, also one that is then dropped.
     void OnPacket(const SctHeader& header, SctTime now);
 
+    /// The time from the last ACK until the next packet is not counted.
+    void Suspend() { m_bSuspended = true; }
+
     /// Packets per second since the fifteenth call before this one; 0 when no time has passed.
     std::int32_t SctArrivalSpeed(SctTime now);
     /// Packets per second, judged by the gaps within probe pairs; 0 when those were too short to measure.
@@ -31,6 +34,7 @@ private:
     std::array<Slot, kSamples> m_slots;
     std::size_t m_nSlot = 0;
     SctTime m_slotStart;
+    bool m_bSuspended = false;
 
     std::array<SctTime, kSamples> m_probeGaps;
     std::size_t m_nProbe = 0;

@@ -31,7 +31,8 @@ SctReceiver::SctReceiver(SctCarrier& carrier, const SctTerms& terms, SctTime now
 void SctReceiver::IncomingOnData(SctPacketPtr& packet, SctTime now)
 {
     const SctSeq seq = packet->header.Seq();
-    m_meters.OnPacket(packet->header, now);
+    if (!IsBackedUp())
+        m_meters.OnPacket(packet->header, now);
     if (!Store(packet))
         return;
     if (seq != SeqInc(m_lastInOrder)) {
@@ -122,10 +123,9 @@ bool SctReceiver::SctPullInput(SctInput& input, std::size_t high, SctTime now)
         input.Append(std::move(packet));
     }
 
-    const int half = m_ring.Capacity() / 2;
-    if (m_bAnnounceRoom && Room() >= half) {
+    if (m_bAnnounceRoom && Room() >= m_ring.Capacity() / 2) {
         m_bAnnounceRoom = false;
-        if (m_nAdvertisedRoom < half) {
+        if (IsBackedUp()) {
             SctSendAck(now);
             EnsureTimer(now + 2 * m_rtt);
         }
@@ -140,6 +140,8 @@ void SctReceiver::SctSendAck(SctTime now)
     ack.rttUs = static_cast<std::int32_t>(m_rtt.count());
     ack.delayFigure = m_meters.DelayFigure();
     ack.freeBuffer = m_nAdvertisedRoom = std::max(Room(), kSctMinFlowWindow);
+    if (IsBackedUp())
+        m_meters.Suspend();
     ack.arrivalSpeed = m_meters.SctArrivalSpeed(now);
     ack.linkCapacity = m_meters.SctLinkCapacity();
 

@@ -44,6 +44,10 @@ private:
     /// How far beyond the in-order point a packet may lie.
     int Room() const { return m_ring.Capacity() - SeqLen(m_lastDelivered, m_lastInOrder); }
 
+    /// Whether the peer was last told of a nearly full buffer. What arrives then shows the reader's pace and not the
+    /// path's, and is not measured: a sender that took it for the path's would crawl long after the reader is back.
+    bool IsBackedUp() const { return m_nAdvertisedRoom < m_ring.Capacity() / 2; }
+
     SctCarrier& m_carrier;
     RingAry<SctPacketPtr> m_ring;
     SctSeq m_lastDelivered;

@@ -140,6 +140,28 @@ TEST_F(SctReceiving, AFullBufferDropsPacketsAndAResumedReaderReopensTheWindow)
     EXPECT_EQ(LastAck().freeBuffer, 45);
 }
 
+TEST_F(SctReceiving, AReadersPauseIsNotReportedAsASlowPath)
+{
+    for (std::uint32_t seq = 1; seq <= 45; ++seq) {
+        Pass(1ms);
+        Data(seq, kSctLastOfMessage);
+    }
+    const SctAck before = LastAck();
+    EXPECT_EQ(before.arrivalSpeed, 1000);
+    for (int repeat = 0; repeat < 100; ++repeat) {
+        Pass(200ms);
+        Data(49);
+    }
+
+    m_receiver->AnnounceRoom();
+    m_receiver->SctPullInput(m_input, 100, m_now);
+    Pass(100ms);
+    Data(46, kSctLastOfMessage);
+    EXPECT_EQ(LastAck().nextExpected, 47);
+    EXPECT_EQ(LastAck().arrivalSpeed, 1000);
+    EXPECT_EQ(LastAck().linkCapacity, before.linkCapacity);
+}
+
 TEST(SctMeters, LinkCapacityTamesOutliersAndNeverOverflows)
 {
     EXPECT_EQ(CapacityAfter(1ms, 100ms), 688);
