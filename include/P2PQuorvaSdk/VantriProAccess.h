@@ -142,14 +142,16 @@ public:
     int PlaybackRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range, __tagKvRecordParam* list);
 
     /// As PlaybackRecord, but frames come as fast as pfnData takes them. In place of kStatusFileEnd, pfnData gets a
-    /// record without data that has kFrameEndOfDownload set.
+    /// record without data that has kFrameEndOfDownload set. A download that brings nothing for 30 s is taken up again
+    /// just behind its last frame.
     int DownloadRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
 
     /// Either stops the object's playback or download, and ends a start that is still waiting. Return 0.
     int PlaybackStop();
     int DownloadStop();
 
-    /// Pauses (non-zero) or resumes. Returns 0 when sent; delivery follows once the device has agreed.
+    /// Pauses (non-zero) or resumes. Returns 0 when sent; delivery follows once the device has agreed. If the
+    /// device's link has ended during the pause, resuming opens it again where it left off.
     int PlaybackPause(int pause);
 
     /// While paused, lets frames through up to and including one video frame. Does not block. Returns 0.

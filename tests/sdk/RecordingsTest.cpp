@@ -1,5 +1,6 @@
 #include "fixtures/HostFixture.h"
 #include "platform/Clock.h"
+#include "support/Hex.h"
 
 using namespace netaccess_p2pquorvasdk;
 using namespace testing;
@@ -286,35 +287,79 @@ TEST_F(Recordings, ASeekEmptiesTheQueueAndOutranksTheNextRecord)
     EXPECT_EQ(recorder.Count(peers::kStopRecord), 0u);
 }
 
-TEST_F(Recordings, AStreamThatWentQuietIsAskedForAgainFromTheNextWindow)
+TEST_F(Recordings, APlaybackThatWentQuietIsAskedForAgainFromTheNextWindow)
+{
+    peers::Device& recorder = AddLanDevice(RecorderWith(1, 30));
+    recorder.StallMedia();
+    Window& window = NewWindow(recorder);
+    ASSERT_EQ(Play(window, 2, 30), 0);
+    ASSERT_TRUE(recorder.Take(peers::kPlayRecord));
+    ASSERT_TRUE(recorder.opened.Take());
+
+    // Heartbeats keep the link from timing out.
+    const auto askedAgain = [&] {
+        recorder.SendOnMedia(0, Hex("78563412 00000000 00000000"));
+        return recorder.Count(peers::kPlayRecord) == 2;
+    };
+    ASSERT_TRUE(SkipUntil(askedAgain, 60s, 500ms));
+    EXPECT_EQ(recorder.Take(peers::kPlayRecord).value().record.IntAt(3), peers::kEpochMs + 12000);
+    recorder.StallMedia(false);
+    EXPECT_EQ(PlaybackTime(window.NextFrame()), peers::kEpochMs + 12000);
+}
+
+TEST_F(Recordings, ADownloadThatBreaksIsTakenUpBehindItsLastFrame)
 {
     peers::Device& recorder = AddLanDevice(RecorderWith(1, 30));
     recorder.Ignore(peers::kContinueRecord);
     Window& window = NewWindow(recorder);
     ASSERT_EQ(Download(window, 0, 30), 0);
     ASSERT_TRUE(WaitFor([&] { return window.frames.Size() == 250; }));
-    ASSERT_TRUE(recorder.Take(peers::kContinueRecord));
+    Settle(recorder);
     recorder.On(peers::kContinueRecord, nullptr);
-    ASSERT_TRUE(recorder.Take(peers::kPlayRecord));
-    // The first window has been delivered, so the task's window is the second and the next begins at 20 s.
     cloud.gateway.ReportReset(recorder.LoginId());
     ASSERT_TRUE(SkipUntil([&] { return recorder.Count(peers::kPlayRecord) == 2; }, 40s, 500ms));
-    EXPECT_EQ(recorder.Take(peers::kPlayRecord).value().record.IntAt(3), peers::kEpochMs + 20000);
-    EXPECT_TRUE(window.frames.TakeIf([](const HostFrame& frame) { return frame.IsEndMark(); }));
+    ExpectDownload(window, recorder, 30);
 }
 
-TEST_F(Recordings, APlaybackResumesAfterItsLinkHasEndedInThePause)
+TEST_F(Recordings, APlaybackResumesWhereItLeftOffAfterItsLinkHasEndedInThePause)
 {
-    peers::Device& recorder = AddLanDevice(RecorderWith(1, 5));
+    peers::Device& recorder = AddLanDevice(RecorderWith(1, 12));
+    recorder.Ignore(peers::kContinueRecord);
     Window& window = NewWindow(recorder);
-    ASSERT_EQ(Play(window, 0, 5), 0);
-    ASSERT_TRUE(WaitFor([&] { return window.frames.Size() > 0; }));
+    ASSERT_EQ(Play(window, 0, 12), 0);
+    ASSERT_TRUE(WaitFor([&] { return window.frames.Size() > 0 && recorder.FramesSent() == 250; }));
     ASSERT_EQ(window.PlaybackPause(1), 0);
     Settle(recorder);
     ASSERT_TRUE(SkipUntil([&] { return recorder.OpenStreams().empty(); }, 60s, 5s));
+
     EXPECT_EQ(window.PlaybackPause(0), 0);
-    ASSERT_TRUE(SkipUntil([&] { return window.statuses.Size() == 3; }, 60s, 40ms));
-    EXPECT_EQ(window.frames.Size(), 125u);
+    ASSERT_TRUE(WaitFor([&] { return recorder.Count(peers::kPlayRecord) == 2; }));
+    ASSERT_TRUE(SkipUntil([&] { return window.statuses.Size() == 5; }, 60s, 40ms));
+    EXPECT_THAT(window.statuses.Items(), ElementsAre(1, 9, 1, 9, 19));
+    ASSERT_EQ(window.frames.Size(), 300u);
+    for (std::uint64_t i = 0; i < 300; ++i)
+        ASSERT_EQ(PlaybackTime(window.NextFrame()), peers::kEpochMs + i * 40);
+}
+
+TEST_F(Recordings, AFileEndWaitsLongerOnALinkThatHasStalledBefore)
+{
+    peers::Device& recorder = AddLanDevice(RecorderWith(1, 2));
+    recorder.StallMedia();
+    Window& window = NewWindow(recorder);
+    ASSERT_EQ(Download(window, 0, 2), 0);
+    ASSERT_TRUE(recorder.opened.Take());
+    Settle(recorder);
+    SkipTime(4s);
+    const peers::DeviceOptions& options = recorder.Options();
+    recorder.SendOnMedia(0, options.footage.Recorded(0, options.recordings[0]).front().Bytes());
+    window.NextFrame();
+
+    recorder.Push(peers::kFileEnd, peers::FileEnd(0, false));
+    Settle(recorder);
+    const auto ended = [&] { return window.frames.Size() > 0; };
+    EXPECT_FALSE(SkipUntil(ended, 4s, 200ms));
+    ASSERT_TRUE(SkipUntil(ended, 20s, 200ms));
+    EXPECT_TRUE(window.NextFrame().IsEndMark());
 }
 
 } // namespace

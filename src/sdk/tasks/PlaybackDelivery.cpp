@@ -2,6 +2,8 @@
 
 #include "sdk/tasks/VantriProPlaybackTask.h"
 
+#include <utility>
+
 namespace netaccess_p2pquorvasdk {
 
 namespace {
@@ -11,16 +13,17 @@ constexpr std::int64_t kRefreshMs = 30000;
 
 // The file end comes through the gateway and can overtake frames on the media link, so it waits until the link has been
 // quiet for a while: briefly when the frames have come within kNearEndMs of the file's end, else long enough for lost
-// packets to be repeated.
+// packets to be repeated, and longer on a link that has been seen to stall.
 constexpr std::int64_t kQuietAtEndMs = 500;
 constexpr std::int64_t kQuietBeforeEndMs = 2000;
+constexpr std::int64_t kLongestQuietMs = 10000;
 constexpr std::uint64_t kNearEndMs = 200;
 
 /// Enough for "ClientCore" to go round its sockets.
 constexpr std::chrono::milliseconds kLoopPass{10};
 
-/// The time that a device gets to close one file before it is asked for the next.
-constexpr std::chrono::milliseconds kBetweenRecords{200};
+/// The time that a device gets to close one stream before it is asked for the next.
+constexpr std::chrono::milliseconds kBetweenStreams{200};
 constexpr Patience kNextRecordPatience{4000};
 
 } // namespace
@@ -35,6 +38,8 @@ void VantriProPlaybackTask::RunOnce()
     if (const std::int64_t due = NextWorkTime(); MonotonicMs() < due) {
         m_bChanged = false;
         m_changed.WaitUntil(lock, due, [this] { return m_bStop || m_bChanged; });
+    } else if (m_bResumeOwed) {
+        ReopenStream(lock);
     } else if (!m_queue.empty()) {
         DeliverFrame(lock);
     } else if (m_bFileEndPending) {
@@ -42,21 +47,24 @@ void VantriProPlaybackTask::RunOnce()
         if (ConfirmFileEnd())
             FinishFile();
     } else {
-        const std::uint32_t from = m_pacer.NextWindowSeconds();
-        m_nLastRequest = MonotonicMs();
-        m_pacer.ExpectNextWindow();
-        lock.unlock();
-        RefreshPlayback(from);
+        ReopenStream(lock);
     }
 }
 
 std::int64_t VantriProPlaybackTask::NextWorkTime()
 {
+    if (m_bResumeOwed)
+        return PlaybackPacer::kNow;
     if (!m_queue.empty())
         return DueTime(m_queue.front().record);
     if (m_bFileEndPending)
         return QuietTime();
-    if (m_bNextRecord)
+    return RefreshTime();
+}
+
+std::int64_t VantriProPlaybackTask::RefreshTime() const
+{
+    if (m_bNextRecord || m_pacer.IsPaused())
         return Condition::kNoDeadline;
     return std::max(m_nLastHeard, m_nLastRequest) + kRefreshMs + 1;
 }
@@ -69,7 +77,7 @@ std::int64_t VantriProPlaybackTask::QuietTime() const
     const std::uint64_t endMs = endSeconds * 1000;
     const std::uint64_t lastMs = m_pacer.LastTimeStamp();
     const bool atEnd = lastMs + kNearEndMs >= endMs && lastMs <= endMs + kNearEndMs;
-    return m_nLastHeard + (atEnd ? kQuietAtEndMs : kQuietBeforeEndMs);
+    return m_nLastHeard + (atEnd ? kQuietAtEndMs : std::clamp(2 * m_nLongestWait, kQuietBeforeEndMs, kLongestQuietMs));
 }
 
 void VantriProPlaybackTask::DeliverFrame(TaskLock& lock)
@@ -79,11 +87,11 @@ void VantriProPlaybackTask::DeliverFrame(TaskLock& lock)
     const std::int64_t now = MonotonicMs();
     m_pacer.NoteDelivered(frame.record, now);
 
-    // A stream that was held up for long, as by a pause, may have ended meanwhile. It is asked for again at the next
+    // A stream that the host has held up for long may have ended meanwhile. It is asked for again at the next
     // window, unless the queue reaches into that one and the host would get frames twice.
     const std::uint32_t nextWindow = m_pacer.NextWindowSeconds();
     bool refresh = false;
-    if (IsTimeForNextWindow()) {
+    if (MaySkip() && m_pacer.IsAtWindowEnd()) {
         m_pacer.AdvanceWindow();
         const std::uint64_t receivedMs = (m_queue.empty() ? frame : m_queue.back()).record.nTimeMs;
         if (receivedMs / 1000 < nextWindow) {
@@ -124,6 +132,36 @@ void VantriProPlaybackTask::FinishFile()
     PlayNextRecord();
 }
 
+/// For a stream that has gone quiet, or has ended during a pause.
+void VantriProPlaybackTask::ReopenStream(TaskLock& lock)
+{
+    const bool resumed = std::exchange(m_bResumeOwed, false);
+    lock.unlock();
+
+    std::uint32_t from = 0;
+    bool stopFirst = false;
+    const auto leaveStream = [&] {
+        TaskLock onCore(m_mutex);
+        if (!resumed && MonotonicMs() < RefreshTime())
+            return -1;
+        m_nLastRequest = MonotonicMs();
+        if (MaySkip() && !resumed) {
+            from = m_pacer.NextWindowSeconds();
+            m_pacer.ExpectNextWindow();
+        } else {
+            from = m_resumePoint.Rewind();
+        }
+        onCore.unlock();
+        // The device may remember the pause, and heartbeats keep a quiet link open for ever.
+        stopFirst = resumed || m_bStreamOpen;
+        if (stopFirst)
+            SendStop();
+        return 0;
+    };
+    if (RunUnlessCancelled(leaveStream) == 0 && (!stopFirst || SleepFor(kBetweenStreams)))
+        RefreshPlayback(from);
+}
+
 /// The core refuses the command while the stream still exists.
 void VantriProPlaybackTask::RefreshPlayback(std::uint32_t fromSeconds)
 {
@@ -156,15 +194,13 @@ void VantriProPlaybackTask::PlayNextRecord()
     };
     if (RunUnlessCancelled(leaveRecord) != 0)
         return;
-    SleepFor(kBetweenRecords);
+    SleepFor(kBetweenStreams);
     if (Deliver(kNextRecordPatience, [&] { return OpenStream(range); }) == 0)
         return;
 
     // Leave the record to the refresh of a silent stream.
     const TaskLock lock(m_mutex);
-    m_pacer.StartAt(range.nStartTime);
-    m_bNextRecord = false;
-    m_nLastRequest = MonotonicMs();
+    StartAt(range.nStartTime);
 }
 
 } // namespace netaccess_p2pquorvasdk

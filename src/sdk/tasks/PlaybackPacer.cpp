@@ -56,7 +56,7 @@ void PlaybackPacer::NoteDelivered(const DataParam& frame, std::int64_t nowMs)
 
 bool PlaybackPacer::IsAtWindowEnd() const
 {
-    return IsPastWindow() && m_nLastTs < m_nWinEnd + (m_bNextWindowExpected ? kWindowStepMs : kWindowGapMs);
+    return m_nLastTs >= m_nWinEnd && m_nLastTs < m_nWinEnd + (m_bNextWindowExpected ? kWindowStepMs : kWindowGapMs);
 }
 
 void PlaybackPacer::AdvanceWindow()

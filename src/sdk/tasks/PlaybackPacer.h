@@ -32,8 +32,7 @@ public:
 
     std::uint64_t LastTimeStamp() const { return m_nLastTs; }
 
-    /// Whether delivery has got to the window's end, and whether it has only just done so.
-    bool IsPastWindow() const { return m_nLastTs >= m_nWinEnd; }
+    /// Whether delivery has just got to the window's end.
     bool IsAtWindowEnd() const;
     void AdvanceWindow();
 

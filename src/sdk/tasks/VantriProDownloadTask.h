@@ -12,10 +12,7 @@ public:
 private:
     std::int64_t DueTime(const DataParam& /*frame*/) override { return PlaybackPacer::kNow; }
 
-    bool IsTimeForNextWindow() const override
-    {
-        return m_pacer.IsPastWindow() && m_pacer.LastTimeStamp() <= std::uint64_t{m_request.range.nEndTime} * 1000;
-    }
+    bool MaySkip() const override { return false; }
 
     void StampForHost(DataParam& frame) const override
     {

@@ -53,6 +53,7 @@ int VantriProPlaybackTask::PauseRecord(bool pause)
         if (pause || m_bStreamOpen || !m_pacer.IsPaused())
             return -1;
         m_pacer.SetPaused(false);
+        m_bResumeOwed = !m_bFileEndPending && !m_bNextRecord;
         NoteChange();
         return 0;
     });
@@ -68,11 +69,8 @@ int VantriProPlaybackTask::SeekRecord(std::uint32_t seconds)
             return -1;
         const TaskLock lock(m_mutex);
         m_queue.clear();
-        m_pacer.StartAt(seconds);
         m_nCurRecord = *record;
-        m_bFileEndPending = m_bNextRecord = false;
-        m_nLastRequest = MonotonicMs();
-        NoteChange();
+        StartAt(seconds);
         return 0;
     });
 }
@@ -131,9 +129,7 @@ int VantriProPlaybackTask::OpenStream(const RecordRange& range)
     m_bPlayRequested = m_bStreamOpen = m_bWaitFirst = true;
     m_bAnswered = false;
     const TaskLock lock(m_mutex);
-    m_pacer.StartAt(range.nStartTime);
-    m_bFileEndPending = m_bNextRecord = false;
-    m_nLastRequest = MonotonicMs();
+    StartAt(range.nStartTime);
     return 0;
 }
 
@@ -143,6 +139,17 @@ void VantriProPlaybackTask::SendStop()
     m_bStreamOpen = m_bAnswered = m_bHeld = false;
     m_sender.SendNow(m_strDeviceId, Commands::StopRecord(m_stParam));
     m_request.onStopSent();
+}
+
+/// Under m_mutex.
+void VantriProPlaybackTask::StartAt(std::uint32_t seconds)
+{
+    m_pacer.StartAt(seconds);
+    m_resumePoint = ResumePoint(seconds);
+    m_bFileEndPending = m_bNextRecord = m_bResumeOwed = false;
+    m_nLastRequest = MonotonicMs();
+    m_nLongestWait = 0;
+    NoteChange();
 }
 
 /// Under m_mutex.
@@ -159,10 +166,14 @@ bool VantriProPlaybackTask::OnMediaFrame(DataParam& frame)
         OnMediaStarted();
 
     const TaskLock lock(m_mutex);
-    m_nLastHeard = MonotonicMs();
+    const std::int64_t now = MonotonicMs();
+    m_nLongestWait = std::max(m_nLongestWait, now - std::max(m_nLastHeard, m_nLastRequest));
+    m_nLastHeard = now;
     m_bHeld = m_queue.size() >= kMaxQueuedFrames;
     if (m_bHeld)
         return false;
+    if (!m_resumePoint.Accept(frame))
+        return true;
     m_queue.push_back({frame, std::string(frame.pData, frame.nDataLen)});
     if (m_queue.size() == 1)
         NoteChange();
@@ -248,6 +259,7 @@ void VantriProPlaybackTask::SetPaused(bool paused)
 {
     const TaskLock lock(m_mutex);
     m_pacer.SetPaused(paused && m_bPauseRequested);
+    m_nLastRequest = MonotonicMs();
     NoteChange();
 }
 

@@ -4,6 +4,7 @@
 
 #include "sdk/CommandTexts.h"
 #include "sdk/tasks/PlaybackPacer.h"
+#include "sdk/tasks/ResumePoint.h"
 #include "sdk/tasks/VantriProTask.h"
 
 #include <deque>
@@ -40,12 +41,12 @@ public:
 protected:
     // What a download does differently. They run on the task's thread, all but the last under m_mutex.
     virtual std::int64_t DueTime(const DataParam& frame) { return m_pacer.DueTime(frame); }
-    virtual bool IsTimeForNextWindow() const { return m_pacer.IsAtWindowEnd(); }
+    /// Whether a stream that has gone quiet goes on at the next window, and not just behind its last frame.
+    virtual bool MaySkip() const { return true; }
     virtual void StampForHost(DataParam& frame) const { frame.nTimeMs %= 1000; }
     virtual void FinishFile();
 
     const Request m_request;
-    PlaybackPacer m_pacer; ///< Under m_mutex.
 
 private:
     struct QueuedFrame {
@@ -57,6 +58,7 @@ private:
     RecordRange RangeOf(std::size_t record, std::uint32_t fromSeconds) const;
     int OpenStream(const RecordRange& range);
     void SendStop();
+    void StartAt(std::uint32_t seconds);
     void NoteChange();
 
     void OnPlayingPercent(const LocalPushMessage& message);
@@ -68,9 +70,11 @@ private:
 
     void RunOnce() override;
     std::int64_t NextWorkTime();
+    std::int64_t RefreshTime() const;
     std::int64_t QuietTime() const;
     void DeliverFrame(TaskLock& lock);
     bool ConfirmFileEnd();
+    void ReopenStream(TaskLock& lock);
     void RefreshPlayback(std::uint32_t fromSeconds);
     void PlayNextRecord();
 
@@ -84,12 +88,16 @@ private:
 
     // Under m_mutex
     std::deque<QueuedFrame> m_queue;
+    PlaybackPacer m_pacer;
+    ResumePoint m_resumePoint;
     std::size_t m_nCurRecord = 0;
     bool m_bFileEndPending = false; ///< The device has said so, but frames may be under way.
     bool m_bNextRecord = false;     ///< The file is over. Stays set after the last one.
+    bool m_bResumeOwed = false;     ///< The host has resumed a stream that ended during the pause.
     bool m_bChanged = false;        ///< The thread should look again.
     std::int64_t m_nLastRequest = 0;
-    std::int64_t m_nLastHeard = 0; ///< The last frame offered, or the file end.
+    std::int64_t m_nLastHeard = 0;   ///< The last frame offered, or the file end.
+    std::int64_t m_nLongestWait = 0; ///< For a frame, since the device was last given a position.
 };
 
 } // namespace netaccess_p2pquorvasdk
