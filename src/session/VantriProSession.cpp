@@ -9,10 +9,13 @@
 namespace {
 
 constexpr SdkResultCode kBuildTimeout = 401;
+/// Two refusals are told apart from the rest, though only the device knows what they mean.
+constexpr SdkResultCode kBuildRefusedWith6 = 402;
+constexpr SdkResultCode kBuildRefusedWith2 = 403;
 constexpr SdkResultCode kBuildFailed = 404;
 
 /// A build answer has results of its own, apart from those of the generic answer.
-constexpr Refusal kBuildResults[] = {{0, kSuccess}, {4, kSuccess}, {6, 402}, {2, 403}};
+constexpr Refusal kBuildResults[] = {{0, kSuccess}, {4, kSuccess}, {6, kBuildRefusedWith6}, {2, kBuildRefusedWith2}};
 
 SdkResultCode JudgeBuildAnswer(const DeviceAnswer& answer)
 {

@@ -5,14 +5,20 @@
 
 namespace {
 
-constexpr OutcomeCodes kPtzOutcomes{/*timeout*/ 449,
-                                    /*failed*/ 450,
+constexpr SdkResultCode kUpdateFailed = 447;
+constexpr SdkResultCode kUpdateTimeout = 448;
+constexpr SdkResultCode kPtzTimeout = 449;
+constexpr SdkResultCode kPtzFailed = 450;
+constexpr SdkResultCode kPtzUnsupported = 451;
+
+constexpr OutcomeCodes kPtzOutcomes{kPtzTimeout,
+                                    kPtzFailed,
                                     {{kDevNoPermission, kNoPermission},
                                      {kDevNoAccount, kNoAccount},
                                      {kDevWrongPassword, kWrongPassword},
-                                     {kDevPtzUnsupported, 451}}};
+                                     {kDevPtzUnsupported, kPtzUnsupported}}};
 
-constexpr OutcomeCodes kUpdateOutcomes{/*timeout*/ 448, /*failed*/ 447};
+constexpr OutcomeCodes kUpdateOutcomes{kUpdateTimeout, kUpdateFailed};
 
 } // namespace
 

@@ -5,9 +5,12 @@
 
 namespace {
 
+constexpr SdkResultCode kLiveAudioFailed = 417;
+constexpr SdkResultCode kLiveAudioTimeout = 418;
+
 constexpr OutcomeCodes kLiveAudioOutcomes{
-    /*timeout*/ 418,
-    /*failed*/ 417,
+    kLiveAudioTimeout,
+    kLiveAudioFailed,
     {{kDevNoAccount, kNoAccount}, {kDevWrongPassword, kWrongPassword}, {kDevNoPermission, kNoPermission}},
     DeviceMsg::PlayLiveAudioAccepted};
 
@@ -26,7 +29,7 @@ private:
     {
         VantriProSubSession* stream = m_session.FindLiveStream(m_nChannel);
         if (!stream || !m_askedFor)
-            return kLiveAudioOutcomes.failed;
+            return kLiveAudioFailed;
         stream->SetAudioOpen(true);
         return kSuccess;
     }

@@ -8,11 +8,22 @@
 
 namespace {
 
-constexpr OutcomeCodes kStreamInfoOutcomes{/*timeout*/ 410, /*failed*/ 411, {}, DeviceMsg::StreamInfoAnswer};
+constexpr SdkResultCode kStreamInfoTimeout = 410;
+constexpr SdkResultCode kStreamInfoFailed = 411;
+constexpr SdkResultCode kLiveFailed = 415;
+constexpr SdkResultCode kLiveTimeout = 416;
 
-/// The results are those of an answer's entries.
+/// The refusals in the entries of a play answer.
+constexpr int kEntryNoAccount = -2000;
+constexpr int kEntryWrongPassword = -2001;
+constexpr int kEntryNoPermission = -2002;
+
+constexpr OutcomeCodes kStreamInfoOutcomes{kStreamInfoTimeout, kStreamInfoFailed, {}, DeviceMsg::StreamInfoAnswer};
+
 constexpr OutcomeCodes kLiveOutcomes{
-    /*timeout*/ 416, /*failed*/ 415, {{-2000, kNoAccount}, {-2001, kWrongPassword}, {-2002, kNoPermission}}};
+    kLiveTimeout,
+    kLiveFailed,
+    {{kEntryNoAccount, kNoAccount}, {kEntryWrongPassword, kWrongPassword}, {kEntryNoPermission, kNoPermission}}};
 
 constexpr std::size_t kMaxPlayEntries = 102;
 constexpr std::size_t kMaxStopEntries = 170;
@@ -92,7 +103,7 @@ public:
     {
         for (const LiveChannel& asked : m_channels) {
             if (m_sessionAlive)
-                Report({asked.channel, asked.streamType}, {kLiveOutcomes.timeout});
+                Report({asked.channel, asked.streamType}, {kLiveTimeout});
         }
     }
 
@@ -107,7 +118,7 @@ public:
             return;
         for (const LiveChannel& asked : m_channels) {
             if (WaitingStream(asked.channel))
-                Refuse({asked.channel, asked.streamType}, kLiveOutcomes.failed);
+                Refuse({asked.channel, asked.streamType}, kLiveFailed);
         }
     }
 
@@ -174,7 +185,7 @@ private:
             if (const auto resp = answer.Read<R201F>())
                 offered = Qualities(resp->streamMask);
             else
-                code = kStreamInfoOutcomes.failed;
+                code = kStreamInfoFailed;
         }
         LOG_DEBUG("GetStreamInfoCallback get device: %s, channel: %d stream info %s", DeviceId().c_str(), m_nChannel,
                   OutcomeWords(code, kStreamInfoOutcomes));

@@ -5,6 +5,21 @@
 
 namespace {
 
+struct MenuCodes {
+    SdkResultCode unsupported;
+    SdkResultCode failed;
+    SdkResultCode timeout;
+    SdkResultCode notJson;
+};
+
+constexpr MenuCodes kGetMainMenuBarCodes{720, 721, 722, 723};
+constexpr MenuCodes kGetChildMenuBarCodes{724, 725, 726, 727};
+constexpr MenuCodes kSetChildMenuParamCodes{728, 729, 730, 731};
+constexpr MenuCodes kGetChildMenuParamCodes{732, 733, 734, 735};
+constexpr MenuCodes kGetThirdMenuBarCodes{736, 737, 738, 739};
+constexpr MenuCodes kSetThirdMenuParamCodes{740, 741, 742, 743};
+constexpr MenuCodes kGetThirdMenuParamCodes{744, 745, 746, 747};
+
 /// What a command is about.
 struct MenuPath {
     std::vector<std::string> names;
@@ -17,17 +32,15 @@ struct MenuCommand {
     /// How many menu names it needs, and whether a channel.
     std::size_t depth;
     bool perChannel;
+    MenuCodes codes;
     DeviceMsg request;
     DeviceMsg answer;
-    /// The first of its four codes: not supported, failed, time-out, answer not JSON.
-    SdkResultCode firstCode;
     std::string (*buildEvent)(std::string_view id, const MenuPath& path, int code, std::string_view data);
 
-    constexpr OutcomeCodes Codes() const
+    constexpr OutcomeCodes Outcomes() const
     {
-        return {/*timeout*/ firstCode + 2, /*failed*/ firstCode + 1, {{kDevUnsupported, firstCode}}, answer};
+        return {codes.timeout, codes.failed, {{kDevUnsupported, codes.unsupported}}, answer};
     }
-    constexpr SdkResultCode NotJson() const { return firstCode + 3; }
 };
 
 /// Calls an event builder with as much of the path as it takes.
@@ -44,22 +57,20 @@ std::string WithChannel(std::string_view id, const MenuPath& path, int code, std
 }
 
 // clang-format off
-constexpr MenuCommand kGetMainMenuBar{"get", "main menu bar", 0, false,
-    DeviceMsg::GetMainMenuBar, DeviceMsg::GetMainMenuBarAnswer, 720, WithNames<BuildGetMainMenuBarString>};
-constexpr MenuCommand kGetChildMenuBar{"get", "sub menu bar", 1, false,
-    DeviceMsg::GetChildMenuBar, DeviceMsg::GetChildMenuBarAnswer, 724, WithNames<BuildGetChildMenuBarString, 0>};
-constexpr MenuCommand kSetChildMenuParam{"set", "specific param", 2, true,
-    DeviceMsg::SetChildMenuParam, DeviceMsg::SetChildMenuParamAnswer, 728, WithChannel<BuildSetChildMenuParamString>};
-constexpr MenuCommand kGetChildMenuParam{"get", "specific param", 2, true,
-    DeviceMsg::GetChildMenuParam, DeviceMsg::GetChildMenuParamAnswer, 732, WithChannel<BuildGetChildMenuParamString>};
-constexpr MenuCommand kGetThirdMenuBar{"get", "third menu bar", 2, false,
-    DeviceMsg::GetThirdMenuBar, DeviceMsg::GetThirdMenuBarAnswer, 736, WithNames<BuildGetThirdMenuBarString, 0, 1>};
-constexpr MenuCommand kSetThirdMenuParam{"set", "specific param", 3, false,
-    DeviceMsg::SetThirdMenuParam, DeviceMsg::SetThirdMenuParamAnswer, 740,
-    WithNames<BuildSetThirdMenuParamString, 0, 1, 2>};
-constexpr MenuCommand kGetThirdMenuParam{"get", "specific param", 3, false,
-    DeviceMsg::GetThirdMenuParam, DeviceMsg::GetThirdMenuParamAnswer, 744,
-    WithNames<BuildGetThirdMenuParamString, 0, 1, 2>};
+constexpr MenuCommand kGetMainMenuBar{"get", "main menu bar", 0, false, kGetMainMenuBarCodes,
+    DeviceMsg::GetMainMenuBar, DeviceMsg::GetMainMenuBarAnswer, WithNames<BuildGetMainMenuBarString>};
+constexpr MenuCommand kGetChildMenuBar{"get", "sub menu bar", 1, false, kGetChildMenuBarCodes,
+    DeviceMsg::GetChildMenuBar, DeviceMsg::GetChildMenuBarAnswer, WithNames<BuildGetChildMenuBarString, 0>};
+constexpr MenuCommand kSetChildMenuParam{"set", "specific param", 2, true, kSetChildMenuParamCodes,
+    DeviceMsg::SetChildMenuParam, DeviceMsg::SetChildMenuParamAnswer, WithChannel<BuildSetChildMenuParamString>};
+constexpr MenuCommand kGetChildMenuParam{"get", "specific param", 2, true, kGetChildMenuParamCodes,
+    DeviceMsg::GetChildMenuParam, DeviceMsg::GetChildMenuParamAnswer, WithChannel<BuildGetChildMenuParamString>};
+constexpr MenuCommand kGetThirdMenuBar{"get", "third menu bar", 2, false, kGetThirdMenuBarCodes,
+    DeviceMsg::GetThirdMenuBar, DeviceMsg::GetThirdMenuBarAnswer, WithNames<BuildGetThirdMenuBarString, 0, 1>};
+constexpr MenuCommand kSetThirdMenuParam{"set", "specific param", 3, false, kSetThirdMenuParamCodes,
+    DeviceMsg::SetThirdMenuParam, DeviceMsg::SetThirdMenuParamAnswer, WithNames<BuildSetThirdMenuParamString, 0, 1, 2>};
+constexpr MenuCommand kGetThirdMenuParam{"get", "specific param", 3, false, kGetThirdMenuParamCodes,
+    DeviceMsg::GetThirdMenuParam, DeviceMsg::GetThirdMenuParamAnswer, WithNames<BuildGetThirdMenuParamString, 0, 1, 2>};
 // clang-format on
 
 std::string Describe(const MenuPath& path)
@@ -80,10 +91,10 @@ public:
 private:
     Verdict OnAnswer(const DeviceAnswer& answer) override
     {
-        const OutcomeCodes codes = m_command.Codes();
-        const SdkResultCode code = JudgeJsonAnswer(answer, codes, m_command.NotJson());
+        const OutcomeCodes outcomes = m_command.Outcomes();
+        const SdkResultCode code = JudgeJsonAnswer(answer, outcomes, m_command.codes.notJson);
         LOG_DEBUG("%s device: %s,%s %s %s", m_command.verb, DeviceId().c_str(), Describe(m_path).c_str(),
-                  m_command.subject, OutcomeWords(code, codes));
+                  m_command.subject, OutcomeWords(code, outcomes));
         return EndWith(m_command.buildEvent(DeviceId(), m_path, code, code == kSuccess ? answer.payload : ""));
     }
 

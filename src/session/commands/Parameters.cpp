@@ -5,6 +5,13 @@
 
 namespace {
 
+constexpr SdkResultCode kGetParamFailed = 440;
+constexpr SdkResultCode kGetParamNotJson = 441;
+constexpr SdkResultCode kGetParamTimeout = 442;
+constexpr SdkResultCode kSetParamFailed = 443;
+constexpr SdkResultCode kSetParamNotJson = 444;
+constexpr SdkResultCode kSetParamTimeout = 445;
+
 struct ParamCommand {
     const char* verb;
     DeviceMsg request;
@@ -13,11 +20,11 @@ struct ParamCommand {
     std::string (*buildEvent)(std::string_view id, int channel, int code, std::string_view data);
 };
 
-constexpr OutcomeCodes kGetOutcomes{/*timeout*/ 442, /*failed*/ 440, {}, DeviceMsg::GetParamAnswer};
-constexpr OutcomeCodes kSetOutcomes{/*timeout*/ 445, /*failed*/ 443, {}, DeviceMsg::SetParamAnswer};
+constexpr OutcomeCodes kGetOutcomes{kGetParamTimeout, kGetParamFailed, {}, DeviceMsg::GetParamAnswer};
+constexpr OutcomeCodes kSetOutcomes{kSetParamTimeout, kSetParamFailed, {}, DeviceMsg::SetParamAnswer};
 
-constexpr ParamCommand kGetParam{"get", DeviceMsg::GetParam, kGetOutcomes, /*notJson*/ 441, BuildGetParamString};
-constexpr ParamCommand kSetParam{"set", DeviceMsg::SetParam, kSetOutcomes, /*notJson*/ 444, BuildSetParamString};
+constexpr ParamCommand kGetParam{"get", DeviceMsg::GetParam, kGetOutcomes, kGetParamNotJson, BuildGetParamString};
+constexpr ParamCommand kSetParam{"set", DeviceMsg::SetParam, kSetOutcomes, kSetParamNotJson, BuildSetParamString};
 
 class ParamCallback : public DeviceRequest {
 public:

@@ -9,8 +9,17 @@ constexpr SdkResultCode kPlaybackLimit = 421;
 constexpr SdkResultCode kDownloadUnsupported = 423;
 constexpr SdkResultCode kDownloadFailed = 427;
 constexpr SdkResultCode kDownloadTimeout = 428;
+constexpr SdkResultCode kPauseTimeout = 429;
 constexpr SdkResultCode kPlaybackFailed = 430;
 constexpr SdkResultCode kPlaybackTimeout = 431;
+constexpr SdkResultCode kPauseFailed = 432;
+constexpr SdkResultCode kPauseUnsupported = 433;
+constexpr SdkResultCode kResumeTimeout = 434;
+constexpr SdkResultCode kResumeFailed = 435;
+constexpr SdkResultCode kResumeUnsupported = 436;
+constexpr SdkResultCode kSpeedTimeout = 437;
+constexpr SdkResultCode kSpeedFailed = 438;
+constexpr SdkResultCode kSpeedUnsupported = 439;
 
 /// All that a playback and a download differ in.
 struct RecordStreamKind {
@@ -62,9 +71,9 @@ constexpr OutcomeCodes SteeringOutcomes(SdkResultCode timeout, SdkResultCode fai
     return {timeout, failed, {{kDevUnsupported, unsupported}}, DeviceMsg::GenericAnswer, EmptyAnswer::Succeeds};
 }
 
-constexpr OutcomeCodes kPauseOutcomes = SteeringOutcomes(/*timeout*/ 429, /*failed*/ 432, /*unsupported*/ 433);
-constexpr OutcomeCodes kResumeOutcomes = SteeringOutcomes(/*timeout*/ 434, /*failed*/ 435, /*unsupported*/ 436);
-constexpr OutcomeCodes kSpeedOutcomes = SteeringOutcomes(/*timeout*/ 437, /*failed*/ 438, /*unsupported*/ 439);
+constexpr OutcomeCodes kPauseOutcomes = SteeringOutcomes(kPauseTimeout, kPauseFailed, kPauseUnsupported);
+constexpr OutcomeCodes kResumeOutcomes = SteeringOutcomes(kResumeTimeout, kResumeFailed, kResumeUnsupported);
+constexpr OutcomeCodes kSpeedOutcomes = SteeringOutcomes(kSpeedTimeout, kSpeedFailed, kSpeedUnsupported);
 
 /// The answer to the request that opens a playback or a download.
 class RecordPlayCallback final : public DeviceRequest {

@@ -7,11 +7,14 @@
 
 namespace {
 
+constexpr SdkResultCode kNvrTalkTaken = 412;
+constexpr SdkResultCode kNvrTalkUnsupported = 413;
 constexpr SdkResultCode kTalkFailed = 419;
 constexpr SdkResultCode kTalkTimeout = 420;
 
 constexpr OutcomeCodes kTalkOutcomes{kTalkTimeout, kTalkFailed};
-constexpr OutcomeCodes kNvrTalkOutcomes{kTalkTimeout, kTalkFailed, {{kDevTalkTaken, 412}, {kDevUnsupported, 413}}};
+constexpr OutcomeCodes kNvrTalkOutcomes{
+    kTalkTimeout, kTalkFailed, {{kDevTalkTaken, kNvrTalkTaken}, {kDevUnsupported, kNvrTalkUnsupported}}};
 
 /// The channel number that stands for the recorder itself.
 constexpr int kNvrChannel = 255;
