@@ -148,6 +148,13 @@ void R2060::writeTo(tars::TarsOutputStream& os) const
     os.writeIfNotEmpty(url, 2);
 }
 
+void R206A::readFrom(tars::TarsInputStream& is)
+{
+    is.read(bIsPrepared, 1, true);
+    is.read(nAddr, 2, true);
+    is.read(nPort, 3, true);
+}
+
 void R2100::readFrom(tars::TarsInputStream& is)
 {
     CheckNumber(is, 1, true);

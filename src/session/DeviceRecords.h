@@ -144,6 +144,15 @@ struct R2060 {
     void writeTo(tars::TarsOutputStream& os) const;
 };
 
+/// The port that the device has mapped on its router.
+struct R206A {
+    bool bIsPrepared = false;
+    std::uint32_t nAddr = 0;
+    std::uint32_t nPort = 0;
+
+    void readFrom(tars::TarsInputStream& is);
+};
+
 /// The generic answer.
 struct R2100 {
     int resultCode = 0;

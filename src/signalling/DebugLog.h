@@ -3,6 +3,8 @@
 
 #include "platform/Log.h"
 
+#include <string_view>
+
 /// Each takes a printf format without a newline. The values are evaluated only when the line is written.
 #define LOG_DEBUG(...) DEBUG_SWITCH_LOG("DEBUG: ", __VA_ARGS__)
 #define LOG_WARNING(...) DEBUG_SWITCH_LOG("WARNING: ", __VA_ARGS__)
@@ -16,3 +18,10 @@
 /// The switch is on only while it holds exactly 1. It starts at 0.
 void SetDebugLogSwitch(int value);
 bool DebugLogIsOn();
+
+/// A hex dump that follows the switch, like the line that it belongs to.
+inline void LogDebugHex(std::string_view bytes)
+{
+    if (DebugLogIsOn())
+        LogPrintHex(bytes.data(), bytes.size());
+}

@@ -31,12 +31,6 @@ std::string Framed(std::uint32_t head, std::uint32_t type, std::string_view body
     return EncodeStreamHead(head, type, body.size()).append(body);
 }
 
-void DumpForDebugging(std::string_view bytes)
-{
-    if (DebugLogIsOn())
-        LogPrintHex(bytes.data(), bytes.size());
-}
-
 /// A progress answer's result: 0 while the device is working on it, else the code of its failure.
 std::optional<SdkResultCode> JudgeProgress(std::string_view payload)
 {
@@ -59,7 +53,7 @@ std::optional<SdkResultCode> JudgeRelayAnswer(const DeviceAnswer& answer)
         return JudgeProgress(answer.payload);
     if (!answer.Is(DeviceMsg::RelayAnswer)) {
         LOG_ERROR("illege type: %x", static_cast<unsigned>(answer.type));
-        DumpForDebugging(answer.payload);
+        LogDebugHex(answer.payload);
         return kRelayRefusedByDevice;
     }
     const auto joined = answer.Read<R201A>();

@@ -7,20 +7,6 @@ namespace {
 constexpr std::chrono::seconds kExchangeTimeout{20};
 constexpr int kUdtFailuresUntilReset = 2;
 
-/// The port that the device has mapped on its router.
-struct R206A {
-    bool bIsPrepared = false;
-    std::uint32_t nAddr = 0;
-    std::uint32_t nPort = 0;
-
-    void readFrom(tars::TarsInputStream& is)
-    {
-        is.read(bIsPrepared, 1, true);
-        is.read(nAddr, 2, true);
-        is.read(nPort, 3, true);
-    }
-};
-
 bool IsKnown(const Route& route)
 {
     return !route.ip.empty() && route.port != 0;
@@ -137,8 +123,7 @@ void SessionRoutes::UdpNetInfoNoticeCb(const NetInfo& own)
         return LOG_DEBUG("device: %s session not ok!", m_session.DeviceId().c_str());
 
     const std::string payload = EncodeNetInfo(own);
-    if (DebugLogIsOn())
-        LogPrintHex(payload.data(), payload.size());
+    LogDebugHex(payload);
     m_session.Request(DeviceMsg::OwnNatInfo, payload, std::make_unique<GetDevP2pInfoCallback>(m_session),
                       kExchangeTimeout);
 }

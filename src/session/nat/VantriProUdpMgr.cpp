@@ -50,7 +50,7 @@ int VantriProUdpMgr::RemovePunchMission(std::uint32_t peerLoginId)
     return 0;
 }
 
-bool VantriProUdpMgr::HasMapping()
+bool VantriProUdpMgr::UseKnownMapping()
 {
     // A NAT that keeps the port and changes the address has nothing to tell that the detection has not found.
     const NatDescription nat = GlbUdpMgr::GetNatInfo();
@@ -99,8 +99,7 @@ void VantriProUdpMgr::UdpMsgProcess(MsSocket sock, std::string_view datagram, En
     const auto message = stunParseMessage(datagram);
     if (!message) {
         LOG_WARNING("parse stun message failed!");
-        if (DebugLogIsOn())
-            LogPrintHex(datagram.data(), datagram.size());
+        LogDebugHex(datagram);
     } else if (sock == Socket()) {
         ProcessMappingAnswer(*message, from);
     } else if (const auto mapped = StunMappedAddress(*message)) {

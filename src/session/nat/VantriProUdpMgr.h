@@ -32,8 +32,9 @@ public:
     int InsertPunchMission(std::uint32_t peerLoginId, VantriProUdpPunch& punch);
     int RemovePunchMission(std::uint32_t peerLoginId);
 
-    /// True when the public addresses are known now: from a mapping of the last 20 s, or from the kind of NAT.
-    bool HasMapping();
+    /// Takes the public addresses from the kind of NAT, or keeps those of a mapping of the last 20 s. False when the
+    /// mapping server has to be asked.
+    bool UseKnownMapping();
 
     /// Asks the mapping server, unless that is under way. When it has answered, or after 21 s, the punch objects
     /// that wait for it are told.

@@ -65,7 +65,7 @@ void VantriProUdpPunch::RunEvery(Timer::Duration interval, Step step)
 
 void VantriProUdpPunch::UdpMappingStart()
 {
-    m_bWaitingForMapping = !m_manager.HasMapping();
+    m_bWaitingForMapping = !m_manager.UseKnownMapping();
     if (m_bWaitingForMapping)
         return m_manager.StartMapping();
     LOG_DEBUG("no need mapping now!");
