@@ -73,9 +73,10 @@ bool DvClientCore::StartThreads()
     if (!m_pGround)
         return false;
 
-    // Without a resolver the core still reaches every dotted address.
     m_pResolver.reset(DnsEventBaseCreate());
-    if (const std::string nameServer = Settings::NameServer(); m_pResolver && !nameServer.empty())
+    if (!m_pResolver)
+        return false;
+    if (const std::string nameServer = Settings::NameServer(); !nameServer.empty())
         DnsEventAddNameServer(m_pResolver.get(), nameServer);
 
     return AttachTlsContext(m_pGround.get());

@@ -31,7 +31,8 @@ public:
 
     virtual ~DvClientSdkInterface() = default;
 
-    /// Starts the core and the local search. Works once for each object.
+    /// Starts the core and the local search. Works once for each object; a call that failed for lack of threads or
+    /// descriptors may be made again.
     virtual int SdkInit(CallbackHandler* handler) = 0;
 
     /// Starts logging in, in place of any earlier login. From then on the core reconnects by itself and reports with

@@ -1,5 +1,5 @@
 // What the client core does when its links and its local search report. All on the "ClientCore" loop.
-// The handler may call back into the core, so an event is always the last thing that one of these does.
+// The handler may call back into the core, so none of these holds a session or a link across an event.
 #pragma once
 
 #include "signalling/ClientToGateway.h"

@@ -14,7 +14,8 @@ std::uint32_t MsIPv4StrToInt(std::string_view text)
     std::uint32_t octet = 0;
     int digits = 0;
     int dots = 0;
-    for (const char c : text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         if (c == '.') {
             if (digits == 0 || ++dots > 3) {
                 RUNTIME_LOG("misplaced dot");
@@ -24,11 +25,17 @@ std::uint32_t MsIPv4StrToInt(std::string_view text)
             octet = 0;
             digits = 0;
         } else if (c >= '0' && c <= '9') {
-            octet = octet * 10 + static_cast<std::uint32_t>(c - '0');
-            if (++digits > kMaxDigits || octet > 255) {
-                RUNTIME_LOG("octet %d is out of range", dots + 1);
+            if (++digits > kMaxDigits) {
+                RUNTIME_LOG("too many digits");
                 return 0;
             }
+            const std::uint32_t value = octet * 10 + static_cast<std::uint32_t>(c - '0');
+            if (value > 255) {
+                RUNTIME_LOG("pBytes[%d]=%u / %08x", 3 - dots, octet, (address << 8 | octet) << 8 * (3 - dots));
+                RUNTIME_LOG("nBytesTmp=%u, i = %zu (%c)", value, i, c);
+                return 0;
+            }
+            octet = value;
         } else {
             return 0;
         }

@@ -1,5 +1,5 @@
-// IPv4 sockets. Every socket made here is above 0, is not inherited by child processes, and raises no signal when
-// its peer has gone. A call that a signal interrupts is made again. Any thread.
+// IPv4 sockets. No socket made here is 0 or takes a standard stream's place, is inherited by child processes, or raises
+// a signal when its peer has gone. A call that a signal interrupts is made again. Any thread.
 #pragma once
 
 #include "platform/Ipv4.h"

@@ -79,6 +79,10 @@ void DnsEventOnStart(GroundMs* ground, void* data, int)
         evdns_base_load_hosts(dns->base, HostsFilePath().c_str());
     }
     evdns_base_set_option(dns->base, "randomize-case:", "0");
+    // The IPv4 and IPv6 queries of a lookup go to different servers, and libevent gives up on one three seconds after
+    // the other has ended. A query that went to a dead server has to reach the next ones before that.
+    evdns_base_set_option(dns->base, "timeout:", "1");
+    evdns_base_set_option(dns->base, "attempts:", "15");
 }
 
 std::vector<DnsAddress> ToAddresses(const evutil_addrinfo* list)
@@ -164,7 +168,9 @@ void DnsEventBaseDestroy(DnsEvent* dns)
     // Cancelled lookups complete on the following loop passes, and each call here is one more pass.
     while (GroundMsCall(dns->ground.get(), false, [dns] { return DnsEventCancelAll(dns); })) {
     }
-    GroundMsRun(dns->ground.get(), [dns] { evdns_base_free(dns->base, 1); });
+    // The probe of a failed server has to end on a pass of its own: freed with the base, it would use its freed server.
+    GroundMsRun(dns->ground.get(), [dns] { evdns_base_clear_nameservers_and_suspend(dns->base); });
+    GroundMsRun(dns->ground.get(), [dns] { evdns_base_free(dns->base, 0); });
     dns->ground.reset();
 }
 

@@ -182,10 +182,23 @@ void GroundThread(GroundMs* ground, GroundMsStartFn onStart)
     ground->loopSide.Reset();
 }
 
+/// libevent ends the process when it runs out of descriptors while it makes a base. That takes four; the rest are for
+/// the loop's first sockets, and for what the host's threads open meanwhile.
+bool HasDescriptorsToSpare()
+{
+    std::array<UniqueSocket, 16> spare;
+    for (UniqueSocket& sock : spare) {
+        sock.Reset(TCPOpen());
+        if (!sock)
+            return false;
+    }
+    return true;
+}
+
 event_base* NewEventBase()
 {
     const Owned<event_config, event_config_free> config(event_config_new());
-    if (!config)
+    if (!config || !HasDescriptorsToSpare())
         return nullptr;
     // The reliable transport paces its packets in fractions of a millisecond.
     event_config_set_flag(config.get(), EVENT_BASE_FLAG_NOLOCK | EVENT_BASE_FLAG_PRECISE_TIMER |

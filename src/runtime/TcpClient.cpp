@@ -42,7 +42,7 @@ public:
         if (sock > 0)
             Prepare(sock);
         bufferevent_set_max_single_write(m_socket.get(), kMaxSingleWrite);
-        bufferevent_setwatermark(m_socket.get(), kMsRead, 0, m_nReadHigh);
+        LimitInput(kMsNoReadWatermark, kMsDefaultHighWatermark);
         bufferevent_setcb(m_socket.get(), &ClientMsTcpReadCb, &ClientMsWriteWrapCb, &ClientMsTcpEventCb, this);
         return true;
     }
@@ -72,10 +72,10 @@ public:
         }
         if (directions & kMsRead) {
             m_nReadLow = low;
-            // Reading must not stop short of what the reader waits for.
-            const std::size_t limit = high == 0 || low == kMsNoReadWatermark ? high : std::max(low, high);
-            if (std::exchange(m_nReadHigh, limit) != limit)
-                bufferevent_setwatermark(m_socket.get(), kMsRead, 0, limit);
+            if (low == kMsNoReadWatermark)
+                LimitInput(low, high);
+            else // Reading must not stop short of what the reader waits for.
+                LimitInput(0, high == 0 ? 0 : std::max(low, high));
             AnnounceInput();
         }
     }
@@ -172,6 +172,17 @@ private:
         return true;
     }
 
+    /// Sets libevent's own watermarks. It reports a full input over and over, so while nobody has asked for input it
+    /// must report none; otherwise it reports every arrival.
+    void LimitInput(std::size_t reportFrom, std::size_t limit)
+    {
+        if (reportFrom == m_nReportFrom && limit == m_nReadHigh)
+            return;
+        m_nReportFrom = reportFrom;
+        m_nReadHigh = limit;
+        bufferevent_setwatermark(m_socket.get(), kMsRead, reportFrom, limit);
+    }
+
     void FailLater(short events)
     {
         bufferevent_disable(m_socket.get(), kMsRead | kMsWrite);
@@ -254,7 +265,8 @@ private:
     Timer m_failure;
     short m_nFailureEvents = 0;
     std::size_t m_nReadLow = kMsNoReadWatermark;
-    std::size_t m_nReadHigh = kMsDefaultHighWatermark;
+    std::size_t m_nReportFrom = 0;
+    std::size_t m_nReadHigh = 0;
     std::size_t m_nWriteLow = 0;
     MsTimeout m_readTimeout = kMsNoTimeout;
     std::int64_t m_nLastInputUs = 0;

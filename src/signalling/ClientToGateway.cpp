@@ -4,7 +4,6 @@
 #include "signalling/tars/TarsUniPacket.h"
 
 #include <cinttypes>
-#include <limits>
 
 namespace {
 
@@ -69,7 +68,7 @@ int ClientToGateway::SendMsgToGateway(std::uint16_t routerType, std::uint16_t co
     if (payload.size() >= DATA_PACKAGE_MAX_SIZE)
         return REFUSE("message size is too large: %zu", payload.size());
 
-    m_nRequestId = m_nRequestId % std::numeric_limits<std::int32_t>::max() + 1;
+    m_nRequestId = NextRequestId(m_nRequestId);
     tars::TarsUniPacket packet;
     packet.iRequestId = m_nRequestId;
     packet.sServantName = m_gatewayServantName;

@@ -8,6 +8,12 @@
 /// Device messages up to this number are ready-made event texts, and never answers.
 constexpr int kLastEventTextCmdId = 254;
 
+/// Request ids run from 1 to 0x7FFFFFFF and then start again at 1.
+constexpr std::int32_t NextRequestId(std::int32_t last)
+{
+    return last % INT32_MAX + 1;
+}
+
 /// No sending operation ever ends the link or calls back.
 class ClientToGateway final : public RouterLink {
 public:

@@ -3,12 +3,30 @@
 #include "support/NameServer.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
 class CloudLoginByName : public CoreFixture {
 protected:
     CloudLoginByName() { UseResolverConfiguration("nameserver 127.0.0.1\n"); }
+};
+
+/// While it lives, the process can open at most this many descriptors more.
+class DescriptorShortage {
+public:
+    explicit DescriptorShortage(int spare)
+    {
+        const int firstFree = dup(STDERR_FILENO);
+        close(firstFree);
+        getrlimit(RLIMIT_NOFILE, &m_usual);
+        const rlimit scarce{static_cast<rlim_t>(firstFree + spare), m_usual.rlim_max};
+        setrlimit(RLIMIT_NOFILE, &scarce);
+    }
+    ~DescriptorShortage() { setrlimit(RLIMIT_NOFILE, &m_usual); }
+
+private:
+    rlimit m_usual{};
 };
 
 } // namespace
@@ -65,4 +83,25 @@ TEST_F(CloudLoginByName, AReconnectThatCannotEvenStartIsTriedAgain)
     EXPECT_EQ(code, 101);
     SkipTime(6s);
     AwaitLogin();
+}
+
+TEST_F(CloudLoginByName, AStartThatRunsOutOfDescriptorsAtAnyStepCanBeMadeAgain)
+{
+    const NameServer server({"region.test,127.0.0.1"});
+    Sdk();
+    DestroySdk();
+
+    int started = -1;
+    for (int spare = 0; started != 0; ++spare) {
+        SCOPED_TRACE(spare);
+        DvClient::DvClientSdkInterface& sdk = *DvClient::DvClientSdkInterface::CreateSdkImpl();
+        {
+            const DescriptorShortage shortage(spare);
+            started = sdk.SdkInit(&handler);
+        }
+        ASSERT_TRUE(started == 0 || sdk.SdkInit(&handler) == 0);
+        ASSERT_EQ(sdk.LoginPlatform(kUserName, "region.test", 4, "", "", cloud.region.Address().port, 0), 0);
+        AwaitLogin();
+        DestroySdk();
+    }
 }

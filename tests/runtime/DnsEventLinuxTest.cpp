@@ -3,7 +3,12 @@
 #include "support/Loopback.h"
 #include "support/NameServer.h"
 
+#include <event2/event.h>
 #include <gmock/gmock.h>
+
+#include <malloc.h>
+
+#include <cstring>
 
 using testing::ElementsAre;
 using testing::UnorderedElementsAre;
@@ -16,12 +21,56 @@ struct Result {
     std::vector<std::string> addresses;
 };
 
+/// libevent is not built with a sanitizer. This makes its use of freed memory crash all the same.
+void WipeAndFree(void* block)
+{
+    if (block)
+        explicit_bzero(block, malloc_usable_size(block));
+    std::free(block);
+}
+
+/// A name server that the test plays by hand.
+class HandPlayedServer {
+public:
+    static constexpr char kNoSuchRecord = 0;
+    static constexpr char kRefused = 5;
+
+    explicit HandPlayedServer(const char* ip = "127.0.0.1")
+    {
+        EXPECT_TRUE(BindSockAddr(m_socket.Get(), 53, ip));
+        SetSockNoBlock(m_socket.Get());
+    }
+
+    bool AwaitQuery()
+    {
+        return WaitFor([&] {
+            m_query.resize(512);
+            m_query.resize(std::max(RecvFromMs(m_socket.Get(), m_query.data(), m_query.size(), m_asker), 0));
+            return !m_query.empty();
+        });
+    }
+
+    /// Answers the last query with this code and no record.
+    void Answer(char code)
+    {
+        m_query[2] = '\x81';
+        m_query[3] = code;
+        SendToMs(m_socket.Get(), m_query.data(), m_query.size(), m_asker);
+    }
+
+private:
+    const UniqueSocket m_socket{UDPOpen()};
+    std::string m_query;
+    Endpoint m_asker;
+};
+
 class Resolver : public testing::Test {
 protected:
     /// Starts the resolver on a machine with this resolver configuration.
     void Start(const std::string& configuration)
     {
         UseResolverConfiguration(configuration);
+        event_set_mem_functions(std::malloc, std::realloc, WipeAndFree);
         m_ground.reset(GroundMsInit("Requester"));
         m_dns.reset(DnsEventBaseCreate());
         ASSERT_TRUE(m_dns);
@@ -77,8 +126,7 @@ TEST_F(Resolver, WorksOnAMachineWithoutNameServers)
 
 TEST_F(Resolver, NothingReachesARequesterThatHasGone)
 {
-    const UniqueSocket silentServer(UDPOpen());
-    ASSERT_TRUE(BindSockPort(silentServer.Get(), 53));
+    const HandPlayedServer silent;
     Start("nameserver 127.0.0.1\n");
     GroundMsRun(m_ground.get(), [&] {
         const int answered = Ask("192.0.2.1");
@@ -94,4 +142,31 @@ TEST_F(Resolver, NothingReachesARequesterThatHasGone)
     });
     m_ground.reset();
     EXPECT_EQ(m_results.Size(), 0U);
+}
+
+TEST_F(Resolver, ADeadNameServerDoesNotHideTheAnswerOfALiveOne)
+{
+    // The two queries of a lookup go to different servers, and the live one gets the query that has no answer.
+    const NameServer live({"one.test,192.0.2.1"});
+    const HandPlayedServer dead("127.0.0.2");
+    Start("nameserver 127.0.0.2\n");
+    DnsEventAddNameServer(m_dns.get(), "127.0.0.1");
+    EXPECT_THAT(Resolve("one.test").addresses, ElementsAre("4:192.0.2.1"));
+}
+
+TEST_F(Resolver, EndsWhileAFailedServerIsProbedAndALookupIsHalfAnswered)
+{
+    HandPlayedServer server;
+    Start("nameserver 127.0.0.1\noptions initial-probe-timeout:0.01\n");
+
+    Ask("half.test");
+    ASSERT_TRUE(server.AwaitQuery());
+    server.Answer(HandPlayedServer::kNoSuchRecord);
+    ASSERT_TRUE(server.AwaitQuery());
+
+    Ask("refused.test", DnsFamily::IPv4);
+    ASSERT_TRUE(server.AwaitQuery());
+    server.Answer(HandPlayedServer::kRefused);
+    ASSERT_TRUE(server.AwaitQuery()) << "no probe";
+    m_dns.reset();
 }

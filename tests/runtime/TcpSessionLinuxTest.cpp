@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 
+#include <thread>
+
 TEST_F(TcpSession, AConnectThatHangsEndsWithTheReadTimeout)
 {
     // The private network routes this address into loopback, where nobody answers for it.
@@ -20,4 +22,18 @@ TEST_F(TcpSession, WritingToAClosedPeerRaisesNoSignal)
         OnLoop([&] { ClientMsWrite(m_ms.get(), "x", 1); });
         return m_events.Size() > 0;
     }));
+}
+
+TEST_F(TcpSession, AFullInputThatNobodyAsksForLetsTheLoopRest)
+{
+    ConnectToPeer({});
+    PeerSends(std::string(kMsDefaultHighWatermark + 1, 'x'));
+    const auto loopCpuAfterAPause = [&] {
+        std::this_thread::sleep_for(100ms);
+        timespec used{};
+        OnLoop([&] { clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used); });
+        return used.tv_sec * 1000 + used.tv_nsec / 1000000;
+    };
+    const auto before = loopCpuAfterAPause();
+    EXPECT_LT(loopCpuAfterAPause() - before, 10);
 }

@@ -152,6 +152,12 @@ TEST_F(GatewayLink, AnAnswerOfTheGatewayIsMatchedByItsWholeRequestId)
     EXPECT_EQ(Next(), "answer 40000 100A a");
 }
 
+TEST(GatewayRequestId, StartsAgainAtOneAfterTheLargest)
+{
+    EXPECT_EQ(NextRequestId(0x7FFFFFFE), 0x7FFFFFFF);
+    EXPECT_EQ(NextRequestId(0x7FFFFFFF), 1);
+}
+
 TEST_F(GatewayLink, FramesAreCutOutOfAnyPiecesUpToTheLongest)
 {
     const std::size_t overhead = FromDevice(1, 0x2046, std::string(1000, 'x')).size() - 1000;

@@ -35,9 +35,9 @@ int SocketLibraryStop()
 
 MsSocket AdoptSocket(MsSocket sock)
 {
-    if (sock != 0)
+    if (sock < 0 || sock > STDERR_FILENO)
         return sock < 0 ? 0 : sock;
-    // A host that has closed its standard input leaves descriptor 0 free, and 0 means "none" to our callers.
+    // The host has closed a standard stream. To our callers 0 means "none", and log lines are written to 1 and 2.
     const int moved = fcntl(sock, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
     const int error = errno;
     close(sock);

@@ -102,6 +102,9 @@ TEST(TarsCodec, TextsBytesAndMaps)
     EXPECT_EQ(ToHex(os.getByteBuffer()), "2D 00 00 01 41 38 00 01 06 01 6B 1D 00 00 01 76");
     EXPECT_EQ(ReadBytes("2D 00 00 01 41", 2), "A");
     EXPECT_EQ(ReadBytes("09 00 03 00 41 0C 00 FF"), Hex("41 00 FF"));
+    // Other writers spell an empty array out.
+    for (const char* empty : {"0D 00 0C", "0D 00 00 00", "0D 00 02 00 00 00 00", "09 0C"})
+        EXPECT_EQ(ReadBytes(empty), "") << empty;
 
     EXPECT_EQ(Written(StringMap{{"\xC3", "2"}, {"a", "1"}}, 0), "08 00 02 06 01 61 16 01 31 06 01 C3 16 01 32");
     EXPECT_EQ(Read<StringMap>("08 00 02 06 01 'a' 16 01 '1' 06 01 'a' 16 01 '2'"), (StringMap{{"a", "1"}}));
@@ -113,7 +116,7 @@ TEST(TarsCodec, UnknownFieldsOfEveryTypeAreSkipped)
     for (const std::string field :
          {"10 0B", "11 90 0B", "12 90 0B 90 0B", "13 90 0B 90 0B 90 0B 90 0B", "14 90 0B 90 0B",
           "15 90 0B 90 0B 90 0B 90 0B", "16 02 90 0B", "17 00 00 00 02 90 0B", "18 00 01 00 0B 16 01 90",
-          "19 00 02 00 0B 0A 90 01 0B", "1A 90 01 AA 0B 0B", "1C", "1D 00 00 02 90 0B"}) {
+          "19 00 02 00 0B 0A 90 01 0B", "1A 90 01 AA 0B 0B", "1C", "1D 00 00 02 90 0B", "1D 00 0C"}) {
         const std::string bytes = Hex("0A" + field + "90 2A F0 20 0B 0B 10 07");
         TarsInputStream is(bytes);
         Ninth record;
