@@ -6,8 +6,6 @@
 #include "signalling/Json.h"
 #include "support/ScratchDirectory.h"
 
-#include <cstdlib>
-
 std::vector<std::string> FuzzSeeds()
 {
     const auto blob = [](std::uint32_t pair, std::uint32_t capture) {
@@ -28,8 +26,8 @@ void FuzzOne(std::string_view input)
 {
     static const ScratchDirectory directory;
     const auto check = [](const std::string& json) {
-        if (rapidjson::Document event; !ParseJson(json, event) || !JsonString(event, "type"))
-            std::abort();
+        rapidjson::Document event;
+        Require(ParseJson(json, event) && JsonString(event, "type"));
     };
     DvClient::ParseFaceInfo("A1", 2, (directory / "").c_str(), input.data(), static_cast<int>(input.size()), check);
     for (const auto& picture : std::filesystem::directory_iterator(directory.Path()))

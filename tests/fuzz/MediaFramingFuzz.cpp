@@ -6,7 +6,6 @@
 #include "support/Hex.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,8 +25,7 @@ std::vector<std::string> Read(std::string_view bytes, std::size_t piece)
     std::vector<std::string> messages;
     while (!bytes.empty()) {
         const MsIoBuf room = reader.Room();
-        if (room.length == 0 || room.length >= kMediaBodyLimit)
-            std::abort();
+        Require(room.length > 0 && room.length < kMediaBodyLimit);
         const std::size_t count = std::min({room.length, bytes.size(), piece});
         std::memcpy(room.data, bytes.data(), count);
         bytes.remove_prefix(count);
@@ -62,6 +60,5 @@ void FuzzOne(std::string_view input)
         return;
     const std::size_t piece = static_cast<unsigned char>(input.front()) + 1U;
     input.remove_prefix(1);
-    if (Read(input, piece) != Read(input, input.size()))
-        std::abort();
+    Require(Read(input, piece) == Read(input, input.size()));
 }

@@ -4,17 +4,9 @@
 #include "sdk/HostRecords.h"
 #include "sdk/LocalPushMessage.h"
 
-#include <cstdlib>
-
 using namespace netaccess_p2pquorvasdk;
 
 namespace {
-
-void Require(bool promise)
-{
-    if (!promise)
-        std::abort();
-}
 
 template <std::size_t... Sizes>
 void RequireTerminated(const char (&... fields)[Sizes])

@@ -10,7 +10,6 @@
 #include "support/Time.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -131,15 +130,13 @@ private:
     static void OnRead(SctSock* sock, void*)
     {
         char buffer[1000];
-        if (SctRead(sock, buffer, sizeof buffer) == 0)
-            std::abort();
+        Require(SctRead(sock, buffer, sizeof buffer) > 0);
     }
 
     static void OnEvent(SctSock*, short events, void* self)
     {
         auto& rig = *static_cast<Rig*>(self);
-        if (!rig.m_sock)
-            std::abort();
+        Require(rig.m_sock != nullptr);
         if (events == kMsEventError)
             rig.m_sock.reset();
     }

@@ -3,8 +3,6 @@
 #include "signalling/Json.h"
 #include "signalling/LocalDeviceTable.h"
 
-#include <cstdlib>
-
 namespace {
 
 struct Reports final : LocalDeviceTable::LocalSearchCallback {
@@ -34,9 +32,8 @@ void FuzzOne(std::string_view input)
         // Whatever was accepted can be read back.
         reports.last.clear();
         rapidjson::Document view;
-        if (table.ParseDeviceReply(reply, 0xC0000201, nowMs) == 0 && !reports.last.empty() &&
-            !(table.GetLocalDeviceJson(reports.last, json) == 0 && ParseJson(json, view)))
-            std::abort();
+        if (table.ParseDeviceReply(reply, 0xC0000201, nowMs) == 0 && !reports.last.empty())
+            Require(table.GetLocalDeviceJson(reports.last, json) == 0 && ParseJson(json, view));
         table.DropSilentDevices(nowMs);
     }
     table.GetAllLocalDevice(json);

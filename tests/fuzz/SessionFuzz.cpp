@@ -97,8 +97,7 @@ public:
         // The host acts once, from inside the next event.
         m_rig.onEvent = [this](const std::string& event) {
             rapidjson::Document document;
-            if (!event.empty() && !ParseJson(event, document))
-                std::abort();
+            Require(event.empty() || ParseJson(event, document));
             if (const auto reaction = std::exchange(m_reaction, nullptr))
                 reaction();
         };
@@ -129,8 +128,7 @@ private:
             TakeStep(reader);
 
         m_rig.Close();
-        if (m_rig.Pending() != 0)
-            std::abort();
+        Require(m_rig.Pending() == 0);
         while (m_rig.downloadEvents.Size() != 0)
             m_rig.downloadEvents.Take();
     }

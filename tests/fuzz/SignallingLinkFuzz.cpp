@@ -7,7 +7,6 @@
 #include "signalling/ClientToRegion.h"
 #include "signalling/TryDecode.h"
 
-#include <cstdlib>
 #include <future>
 
 namespace {
@@ -38,8 +37,7 @@ public:
 private:
     void End()
     {
-        if (std::exchange(m_bEnded, true))
-            std::abort();
+        Require(!std::exchange(m_bEnded, true));
         ended.set_value();
     }
 
@@ -139,7 +137,6 @@ void FuzzOne(std::string_view input)
         peer.AnswerNextWith(std::string(input.substr(1)), /*thenHangUp*/ true);
         ended = owner.emplace(peers.cloud.Ground(), static_cast<Kind>(kind), peer.Address().port).ended.get_future();
     });
-    if (ended.wait_for(kPatience) != std::future_status::ready)
-        std::abort();
+    Require(ended.wait_for(kPatience) == std::future_status::ready);
     peers.cloud.Run([&] { owner.reset(); });
 }

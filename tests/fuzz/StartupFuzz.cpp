@@ -7,8 +7,6 @@
 #include "sdk/startup/PublicAddress.h"
 #include "support/Hex.h"
 
-#include <cstdlib>
-
 std::vector<std::string> FuzzSeeds()
 {
     return {"# note\r\n[setup]\r\n//version=0\r\nversion=1.2\r\ndomain=region.test",
@@ -19,14 +17,12 @@ std::vector<std::string> FuzzSeeds()
 void FuzzOne(std::string_view input)
 {
     const std::string value = findIniValue(input, "version").value_or("");
-    if (value.size() >= 1024 || value.find('\n') != std::string::npos)
-        std::abort();
+    Require(value.size() < 1024 && value.find('\n') == std::string::npos);
 
     netaccess_p2pquorvasdk::isWholeHttpResponse(input);
     isIpv4Text(input);
     const std::string address = netaccess_p2pquorvasdk::getIpFromHttpResponse(input);
-    if (!address.empty() && !isIpv4Text(address))
-        std::abort();
+    Require(address.empty() || isIpv4Text(address));
 
     if (const std::optional<SeenPacket> packet = ReadSeenPacket(input))
         OwnAddressIn(*packet, {0xC0000202});

@@ -8,8 +8,6 @@
 #include "signalling/CallbackHandler.h"
 #include "support/Hex.h"
 
-#include <cstdlib>
-
 namespace {
 
 constexpr std::uint32_t kDeviceLoginId = 9;
@@ -25,12 +23,6 @@ public:
     bool mapped = false;
     int successes = 0;
 };
-
-void Require(bool promise)
-{
-    if (!promise)
-        std::abort();
-}
 
 /// What was read can be written, and the public address survives that.
 void CheckCodec(std::string_view datagram)

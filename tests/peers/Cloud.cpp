@@ -11,9 +11,9 @@ ServiceAddress Named(Endpoint endpoint)
 } // namespace
 
 Cloud::Cloud(const CloudOptions& options)
-    : gateway(Add<Gateway>(Endpoint{options.ip, options.gatewayPort}, options.gatewayDevicePort)),
-      relay(Add<Relay>(Endpoint{options.ip, options.relayPort}, options.relayAccess)),
-      region(Add<Region>(Endpoint{options.ip, options.regionPort},
+    : gateway(Add<Gateway>(Endpoint{options.ip, 0})),
+      relay(Add<Relay>(Endpoint{options.ip, 0})),
+      region(Add<Region>(Endpoint{options.ip, kRegionPort},
                          ServiceAddresses{Named(gateway.Address()), Named(options.mapping), Named(relay.Address())})),
       search(Add<SearchResponder>())
 {

@@ -18,14 +18,8 @@ namespace peers {
 struct CloudOptions {
     /// Where the servers listen, and the address that the region server hands out for them.
     std::uint32_t ip = kLoopback;
-    /// Port 0 takes any free one.
-    std::uint16_t regionPort = kRegionPort;
-    std::uint16_t gatewayPort = 0;
-    std::uint16_t gatewayDevicePort = 0;
-    std::uint16_t relayPort = 0;
     /// Handed out as the mapping server. The cloud itself does not listen there.
     Endpoint mapping{kLoopback, 3478};
-    std::string relayAccess = "000000000";
 };
 
 class Cloud : public Site {

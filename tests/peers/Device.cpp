@@ -247,11 +247,6 @@ void Device::ForgetSessions()
     m_site.Run([&] { m_pServices->ForgetSessions(); });
 }
 
-void Device::SetFaceResult(std::optional<std::int32_t> result)
-{
-    m_site.Run([&] { m_pMedia->SetFaceResult(result); });
-}
-
 void Device::AdoptMediaLink(ClientMsPtr ms)
 {
     m_pMedia->Adopt(std::move(ms));
@@ -300,11 +295,6 @@ std::vector<OpenedStream> Device::OpenStreams() const
 std::uint64_t Device::FramesSent() const
 {
     return m_site.Ask([&] { return m_pMedia->FramesSent(); });
-}
-
-std::size_t Device::RelayHeartbeats() const
-{
-    return m_site.Ask([&] { return m_pMedia->RelayHeartbeats(); });
 }
 
 std::string Device::ChannelName(int channel) const

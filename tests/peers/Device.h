@@ -103,8 +103,6 @@ public:
     void Push(std::uint32_t number, std::string_view payload);
     /// Forgets all sessions without a word. Media links stay.
     void ForgetSessions();
-    /// The result of the final answer to later face uploads; none leaves them unanswered. 0 at first.
-    void SetFaceResult(std::optional<std::int32_t> result);
 
     // Media. A channel selects every open stream on it.
 
@@ -127,8 +125,6 @@ public:
     std::vector<OpenedStream> OpenStreams() const;
     /// Frames sent on all links so far.
     std::uint64_t FramesSent() const;
-    /// Heartbeats that came through the relay so far.
-    std::size_t RelayHeartbeats() const;
     std::string ChannelName(int channel) const;
     /// How many messages of this number have come so far, whether or not they were taken from the inbox.
     std::size_t Count(std::uint32_t number) const;

@@ -61,9 +61,9 @@ private:
     std::map<std::string, LinkId> m_devices;
 };
 
-Gateway::Gateway(Site& site, Endpoint address, std::uint16_t devicePort)
+Gateway::Gateway(Site& site, Endpoint address)
     : TcpPeer(site, "gateway", address),
-      m_pDevicePort(std::make_unique<DevicePort>(site, Endpoint{address.ip, devicePort}, *this))
+      m_pDevicePort(std::make_unique<DevicePort>(site, Endpoint{address.ip, 0}, *this))
 {
 }
 

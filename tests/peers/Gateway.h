@@ -38,7 +38,7 @@ class Gateway : public TcpPeer {
 public:
     using Script = std::function<void(const GatewayCall&)>;
 
-    Gateway(Site& site, Endpoint address, std::uint16_t devicePort = 0);
+    Gateway(Site& site, Endpoint address);
     ~Gateway() override;
 
     /// Where devices log in.

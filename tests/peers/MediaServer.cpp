@@ -154,8 +154,8 @@ private:
     {
         if (head.type == kRelayJoin)
             return AnswerJoin(0);
-        Require(m_opened.route == MediaRoute::Relay && head.type == 0 && head.length == 0, "stray relay message");
-        ++m_server.m_nRelayHeartbeats;
+        const bool isHeartbeat = head.type == 0 && head.length == 0;
+        Require(m_opened.route == MediaRoute::Relay && isHeartbeat, "stray relay message");
     }
 
     void ReadMedia(std::uint32_t type, std::string body)
@@ -168,8 +168,8 @@ private:
         }
         Require(type == kMediaFaceLibrary && m_opened.kind == StreamKind::Faces, "unknown kind of media");
         m_server.m_site.Note(device.faceLibraries, std::move(body));
-        if (m_server.m_faceResult && !m_pGrant->stopped)
-            device.Answer(m_pGrant->request, kGenericAnswer, GenericAnswer(*m_server.m_faceResult));
+        if (!m_pGrant->stopped)
+            device.Answer(m_pGrant->request, kGenericAnswer, GenericAnswer(0));
     }
 
     void AnswerJoin(std::int32_t result)

@@ -62,11 +62,9 @@ public:
     void ForEachLink(int channel, const std::function<void(Link&)>& action);
     void Stall(bool stall);
     void Delay(std::chrono::milliseconds delay);
-    void SetFaceResult(std::optional<std::int32_t> result) { m_faceResult = result; }
 
     std::vector<OpenedStream> OpenStreams() const;
     std::uint64_t FramesSent() const { return m_nFramesSent; }
-    std::size_t RelayHeartbeats() const { return m_nRelayHeartbeats; }
 
 private:
     class Stream;
@@ -78,11 +76,9 @@ private:
     Device& m_device;
     std::map<GrantKey, std::shared_ptr<Grant>> m_grants;
     std::list<Stream> m_streams;
-    std::optional<std::int32_t> m_faceResult = 0;
     std::chrono::milliseconds m_delay{0};
     bool m_bStalled = false;
     std::uint64_t m_nFramesSent = 0;
-    std::size_t m_nRelayHeartbeats = 0;
 };
 
 } // namespace peers

@@ -7,6 +7,7 @@ namespace peers {
 namespace {
 
 constexpr std::size_t kDeviceIdSize = 14;
+constexpr std::string_view kAccess = "000000000";
 constexpr std::size_t kAccessSize = 64;
 constexpr std::size_t kMostBacklog = 256 << 10;
 
@@ -31,11 +32,6 @@ void Pipe(const LinkPtr& from, const LinkPtr& to)
 
 } // namespace
 
-Relay::Relay(Site& site, Endpoint address, std::string access)
-    : TcpPeer(site, "relay", address), m_strAccess(std::move(access))
-{
-}
-
 std::size_t Relay::OnBytes(LinkId id, std::string_view bytes)
 {
     const auto head = StreamHead::First(bytes);
@@ -56,7 +52,7 @@ void Relay::Bind(LinkId id, std::string_view body)
 {
     const std::string_view field = body.substr(0, kDeviceIdSize);
     const std::string_view deviceId = field.substr(0, field.find('\0'));
-    Require(body == ByteWriter().Padded(deviceId, kDeviceIdSize).Padded(m_strAccess, kAccessSize).Bytes(),
+    Require(body == ByteWriter().Padded(deviceId, kDeviceIdSize).Padded(kAccess, kAccessSize).Bytes(),
             "a bind has the wrong size, padding or access string");
     Require(m_devices.emplace(id, nullptr).second, "a second bind came on one link");
 

@@ -16,7 +16,7 @@ struct RelayBind {
 /// Accepted() counts the devices' connections too; the faults and OpenLinks() concern the clients' links only.
 class Relay : public TcpPeer {
 public:
-    Relay(Site& site, Endpoint address, std::string access = "000000000");
+    Relay(Site& site, Endpoint address) : TcpPeer(site, "relay", address) {}
 
     Inbox<RelayBind> binds;
 
@@ -27,7 +27,6 @@ private:
     void Forward(LinkId id, std::string_view body);
     void Join(LinkId id, std::string_view body);
 
-    std::string m_strAccess;
     /// The device's link of each client that has bound; null until the device has joined.
     std::map<LinkId, LinkPtr> m_devices;
 };

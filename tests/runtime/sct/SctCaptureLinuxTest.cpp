@@ -86,7 +86,7 @@ TEST_F(SctSession, TsharkDecodesAWholeExchange)
         answers += kind == 0x8006;
         return true;
     });
-    const std::string message = Pattern(3 * 1400 + 77, 0);
+    const std::string message = peers::Pattern(0, 3 * 1400 + 77);
     StreamEnd& client = Connect(path.Address(), message);
     StreamEnd& server = *m_accepted.Take().value();
     ASSERT_TRUE(server.Receives(message));

@@ -1,6 +1,7 @@
 // Message sessions over the reliable transport: a listener on one loop, and its clients on another.
 #pragma once
 
+#include "peers/Footage.h"
 #include "runtime/ServerMs.h"
 #include "support/Inbox.h"
 #include "support/Loopback.h"
@@ -67,14 +68,6 @@ protected:
     }
 
     /// Bytes in which a misplaced packet shows.
-    static std::string Pattern(std::size_t length, int salt)
-    {
-        std::string bytes;
-        for (int i = salt; bytes.size() < length; ++i)
-            bytes += std::to_string(i);
-        return bytes.substr(0, length);
-    }
-
     /// Every accepted session sends these bytes.
     Endpoint Serve(std::string bytes)
     {

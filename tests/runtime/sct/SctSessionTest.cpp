@@ -7,11 +7,11 @@
 
 TEST_F(SctSession, SeveralConnectionsOnOnePortCarryTheirOwnBytesBothWays)
 {
-    const std::string served = Pattern(150'000, 0);
+    const std::string served = peers::Pattern(0, 150'000);
     const Endpoint server = Serve(served);
     std::vector<StreamEnd*> accepted;
     for (int i = 1; i <= 3; ++i) {
-        Connect(server, Pattern(100'000, i));
+        Connect(server, peers::Pattern(i, 100'000));
         accepted.push_back(m_accepted.Take().value());
     }
     m_server.reset();
@@ -20,7 +20,7 @@ TEST_F(SctSession, SeveralConnectionsOnOnePortCarryTheirOwnBytesBothWays)
     for (StreamEnd& client : m_clients) {
         StreamEnd& other = *accepted[i++];
         EXPECT_TRUE(client.Receives(served));
-        EXPECT_TRUE(other.Receives(Pattern(100'000, i)));
+        EXPECT_TRUE(other.Receives(peers::Pattern(i, 100'000)));
         client.ms.reset();
         EXPECT_EQ(other.events.Take(), kMsEventError);
     }
@@ -28,7 +28,7 @@ TEST_F(SctSession, SeveralConnectionsOnOnePortCarryTheirOwnBytesBothWays)
 
 TEST_F(SctSession, CrossesALossyPath)
 {
-    const std::string served = Pattern(100'000, 0);
+    const std::string served = peers::Pattern(0, 100'000);
     const UdpForwarder path(Serve(served), 2ms,
                             [random = std::mt19937()](std::string_view, bool) mutable { return random() % 10 != 0; });
     StreamEnd& client = Connect(path.Address(), "");
@@ -38,7 +38,7 @@ TEST_F(SctSession, CrossesALossyPath)
 
 TEST_F(SctSession, AHeldStreamStopsThePeerLosesNothingAndOutlastsEveryTimeout)
 {
-    const std::string served = Pattern(300'000, 0);
+    const std::string served = peers::Pattern(0, 300'000);
     StreamEnd& client = Connect(Serve(served), "", [](ClientMs* ms) {
         ClientMsSetTimeouts(ms, 20s);
         ClientMsHoldReading(ms);
