@@ -38,16 +38,14 @@ void VantriProPlaybackTask::RunOnce()
     if (const std::int64_t due = NextWorkTime(); MonotonicMs() < due) {
         m_bChanged = false;
         m_changed.WaitUntil(lock, due, [this] { return m_bStop || m_bChanged; });
-    } else if (m_bResumeOwed) {
+    } else if (m_bResumeOwed || (m_queue.empty() && !m_bFileEndPending)) {
         ReopenStream(lock);
     } else if (!m_queue.empty()) {
         DeliverFrame(lock);
-    } else if (m_bFileEndPending) {
+    } else {
         lock.unlock();
         if (ConfirmFileEnd())
             FinishFile();
-    } else {
-        ReopenStream(lock);
     }
 }
 
