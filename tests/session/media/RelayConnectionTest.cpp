@@ -77,12 +77,9 @@ TEST_F(RelayLink, ReportsWhatTheRelayDidWrong)
 {
     const auto sends = [&](const char* hex) { return [this, hex] { port.Send(Hex(hex)); }; };
     const std::pair<int, std::function<void()>> faults[] = {
-        {UnderWine() ? 519 : 516, [&] { port.Abort(); }},
-        {517, [&] { Skip(60s); }},
-        {518, sends("CDAB4523 22000020 08000000")},
-        {518, sends("78563412 11010000 00200000")},
-        {518, sends("78563412 11010000 04000000 01000000")},
-        {519, [&] { port.HangUp(); }},
+        {UnderWine() ? 519 : 516, [&] { port.Abort(); }},    {517, [&] { Skip(60s); }},
+        {518, sends("CDAB4523 22000020 08000000")},          {518, sends("78563412 11010000 00200000")},
+        {518, sends("78563412 11010000 04000000 01000000")}, {519, [&] { port.HangUp(); }},
     };
     for (const auto& [code, fault] : faults) {
         Bind();
