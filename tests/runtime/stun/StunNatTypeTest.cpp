@@ -138,6 +138,42 @@ TEST_F(NatDetection, AFailedSendIsReportedOnceAndLeavesNothingBehind)
     EXPECT_EQ(reports.Size(), 0u);
 }
 
+TEST_F(NatDetection, AFailedSendInTheLawRoundIsReportedOnceAndLeavesNothingBehind)
+{
+    if (UnderWine())
+        GTEST_SKIP() << "The detector can bind the mapped address there, and so sees no NAT.";
+    keepDetector = true;
+    auto& server = site.Add<peers::UdpPort>();
+    auto& secondAddress = site.Add<peers::UdpPort>();
+    const ProcessResources before = CountResources();
+    ASSERT_EQ(Start(server.Address()), 0);
+
+    const BindingRequest binding = peers::ReadBindingRequest(server.datagrams.Take().value());
+    server.Send(peers::BindingAnswer(binding.id, {kPublicIp, 1000}, secondAddress.Address()), binding.from);
+    const BindingRequest changed = peers::ReadBindingRequest(secondAddress.datagrams.Take().value());
+    EXPECT_EQ(changed.id[0], 10);
+    secondAddress.Send(peers::BindingAnswer(changed.id, {kPublicIp, 1001}), changed.from);
+
+    // The law round asks from a fresh socket, and is told of a second address to which nothing can be sent.
+    const auto lawRequest = server.datagrams.TakeIf([&](const peers::Datagram& datagram) {
+        const BindingRequest request = peers::ReadBindingRequest(datagram);
+        return request.from != binding.from && !request.changeIp && !request.changePort;
+    });
+    ASSERT_TRUE(lawRequest);
+    const BindingRequest law = peers::ReadBindingRequest(*lawRequest);
+    server.Send(peers::BindingAnswer(law.id, {kPublicIp, 1002}, {peers::kLoopback, 0}), law.from);
+
+    const Report report = reports.Take().value();
+    EXPECT_EQ(report.nat.type, NatTypeCode::Symmetric);
+    EXPECT_EQ(report.nat.law, PortChangeLaw::Failure);
+    EXPECT_EQ(CountResources(), before);
+    server.TakeAll();
+    for (int i = 0; i < 3; ++i)
+        Skip(100s);
+    EXPECT_EQ(reports.Size(), 0u);
+    EXPECT_THAT(server.TakeAll(), testing::IsEmpty());
+}
+
 TEST_F(NatDetection, ASilentServerIsAskedEightyTimesMoreBeforeBlockedIsReported)
 {
     auto& server = site.Add<peers::MappingServer>();
