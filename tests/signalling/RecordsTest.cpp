@@ -47,6 +47,7 @@ TEST(SignallingRecords, AreWrittenByteForByte)
                   "0A 16 01 'u' 20 04 36 01 's' 46 01 'h' 56 01 'f' 66 01 'x' 0B");
     ExpectWritten(UserServiceAddr{"g", 2, "m", 4, "r", 6}, "0A 16 01 'g' 20 02 36 01 'm' 40 04 56 01 'r' 60 06 0B");
     ExpectWritten(DeviceInfoReq{"D"}, "0A 16 01 'D' 2C 30 01 0B");
+    ExpectWritten(DeviceInfoReq{"D", 1, 1}, "0A 16 01 'D' 20 01 30 01 0B");
 }
 
 TEST(SignallingRecords, AreReadWithTheirRequiredFields)

@@ -56,6 +56,7 @@ TEST(TarsUniPacket, DecodesAnAnswer)
     EXPECT_EQ(packet.resultCode(), 0);
 
     ExpectError([&] { packet.get<int>("sRsp"); }, "UniAttribute not found key:sRsp");
+    ExpectError([] { TarsUniPacket().returnValue(); }, "UniAttribute not found key:");
     ExpectError([] { Decoded("00 00 00"); }, "packet length too short");
     ExpectError([] { Decoded("00 00 00 00 10 03 4C 56 00 66 00 8C"); }, "require field not exist, tag: 7");
 }
