@@ -57,10 +57,15 @@ TEST_F(LocalRoadTest, PlaysAndChangesASettingWithoutAnyCloud)
 {
     BuildLocalSession(m_camera);
     EXPECT_EQ(ToHex(m_lan.rawMessages.Take().value()), "00 00 00 0A 0A 0C 11 10 05 0B");
-    EXPECT_EQ(m_camera.Take(peers::kBuildSession)->record.TextAt(2), "local");
+    // Sent under the login id that the device gave, with no gateway, the core's user name and no role before a login.
+    EXPECT_EQ(ToHex(m_lan.rawMessages.Take().value()),
+              ToHex(Hex("00 00 00 67  0A 0C 11 02 01 2D 00 00 59"
+                        "    0A 10 01 21 20 10 31 01 F5 4C 56 0E 'CAM00000000001' 60 01 76 00 8C 9C AD 00 00 34"
+                        "        0A 11 01 F5 26 05 'local' 36 0E 'CAM00000000001' 46 05 'admin' 56 09 's3cret-pw'"
+                        "        66 00 7C 80 02 9C 0B"
+                        "    0B  0B")));
 
     ExpectWorkingLink();
-    m_lan.rawMessages.Take();
     EXPECT_EQ(ToHex(m_lan.rawMessages.Take().value()),
               ToHex(Hex("00 00 00 36  0A 0C 11 02 01 2D 00 00 28"
                         "    0A 10 02 21 20 1E 31 01 F5 4C 56 0E 'CAM00000000001' 60 01 76 00 8C 9C"
@@ -71,6 +76,11 @@ TEST_F(LocalRoadTest, PlaysAndChangesASettingWithoutAnyCloud)
     ASSERT_EQ(SendLocal(m_camera, "cmd_set_param", R"("channel":0,"channel_id":0,"channel_name":"Porch")"), 0);
     EXPECT_EQ(handler.Take("set_param").Code(), 0);
     EXPECT_EQ(m_camera.ChannelName(0), "Porch");
+    const std::string menu = R"("channel":0,"main_menu":"video","child_menu":"encode")";
+    ASSERT_EQ(SendLocal(m_camera, "cmd_set_child_menu_param", menu + R"(,"gop":50)"), 0);
+    EXPECT_EQ(handler.Take("set_child_menu_param").Code(), 0);
+    ASSERT_EQ(SendLocal(m_camera, "cmd_get_child_menu_param", menu), 0);
+    EXPECT_EQ(handler.Take("get_child_menu_param").Int("gop"), 50);
 
     EXPECT_EQ(Sdk().DeleteLocalSession(m_camera.Id().c_str()), 0);
     EXPECT_TRUE(WaitFor([&] { return m_lan.OpenLinks() == 0 && m_camera.OpenStreams().empty(); }));

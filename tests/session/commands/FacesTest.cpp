@@ -93,6 +93,10 @@ TEST_F(Faces, SwitchesTheMode)
                     {0x2100, GenericResult(4), 718},
                     {0x2100, GenericResult(32), 718}});
     EXPECT_THAT(Ask(kSwitch, R"("channel_id":1,"face_mode":0)"), IsMessage(0x2086, "0A 10 01 2C 0B"));
+    // The record's numbers are unsigned, so a negative mode takes the eight-byte form.
+    const SentMessage request = Ask(kSwitch, R"("channel_id":3,"face_mode":-300)");
+    EXPECT_THAT(request, IsMessage(0x2086, "0A 10 03 23 00000000FFFFFED4 0B"));
+    EXPECT_EQ(request.timeout, 30s);
 }
 
 } // namespace
