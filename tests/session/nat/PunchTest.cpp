@@ -162,9 +162,9 @@ TEST_F(Punching, TheCoolDownGrowsAndTheTwelfthRePunchIsRefused)
     Open();
     for (int count = 0; count < 11; ++count) {
         TimeOut(Sent(peers::kNatInfo));
-        Skip(std::chrono::seconds(5 + 2 * count));
+        Skip(std::chrono::seconds(9 + 2 * count));
         ASSERT_EQ(sent.Size(), 0u) << count;
-        Skip(9s);
+        Skip(5s);
     }
     const SentMessage last = Sent(peers::kNatInfo);
     TimeOut(last);
@@ -187,10 +187,10 @@ TEST_F(Punching, ALongScheduleEarnsTheLongCoolDown)
 
     mapping.On([](const peers::BindingRequest&) { return std::nullopt; });
     const std::size_t requests = mapping.requests.Size();
-    Skip(30s);
+    Skip(39s);
     bystander.TakeAll();
     EXPECT_EQ(mapping.requests.Size(), requests);
-    Skip(19s);
+    Skip(10s);
     EXPECT_TRUE(WaitFor([&] { return mapping.requests.Size() > requests; }));
 }
 
