@@ -15,6 +15,13 @@ void Double(GroundMsArg* arg, GroundMsReply* reply)
     reply->word[1] += static_cast<std::uint32_t>(arg->word[3] * 2);
 }
 
+void ExpectZeroedBlocks(GroundMsArg* arg, GroundMsReply* reply)
+{
+    ASSERT_TRUE(arg && reply);
+    EXPECT_THAT(arg->word, testing::Each(0U));
+    EXPECT_THAT(reply->word, testing::Each(0U));
+}
+
 } // namespace
 
 TEST(GroundMs, ManyThreadsGetTheirOwnRepliesAndTheirPostsRunInOrder)
@@ -41,16 +48,17 @@ TEST(GroundMs, ManyThreadsGetTheirOwnRepliesAndTheirPostsRunInOrder)
     EXPECT_THAT(posted, testing::Each(kRounds));
 }
 
-TEST(GroundMs, ACallFromTheLoopRunsInlineAndAThrowingOneFails)
+TEST(GroundMs, ACallFromTheLoopRunsInlineEveryCallGetsZeroedBlocksAndAThrowingOneFails)
 {
     const GroundMsPtr ground(GroundMsInit("Test"));
     EXPECT_TRUE(GroundMsRun(ground.get(), [&] {
         GroundMsArg arg{{0, 0, 0, 21}};
-        GroundMsReply reply;
+        GroundMsReply reply{{9, 9, 9, 9}};
         EXPECT_EQ(GroundMsCtrlNor(ground.get(), Double, &arg, &reply), 0);
-        EXPECT_EQ(reply.word[1], 42U);
-        EXPECT_EQ(GroundMsCtrlNor(ground.get(), Double, nullptr, nullptr), 0);
+        EXPECT_THAT(reply.word, ElementsAre(0, 42, 0, 0));
+        EXPECT_EQ(GroundMsCtrlNor(ground.get(), ExpectZeroedBlocks, nullptr, nullptr), 0);
     }));
+    EXPECT_EQ(GroundMsCtrlNor(ground.get(), ExpectZeroedBlocks, nullptr, nullptr), 1);
     EXPECT_EQ(GroundMsCall(ground.get(), -1, []() -> int { throw std::runtime_error("no"); }), -1);
     EXPECT_EQ(GroundMsCall(ground.get(), -1, [] { return 5; }), 5);
 }
