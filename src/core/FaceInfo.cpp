@@ -108,6 +108,50 @@ void AddValues(EventText& event, std::initializer_list<const char*> names, ByteR
         event.Add(name, values.Little<std::int32_t>());
 }
 
+/// The name of a picture's file, without the directory. The events name the files the same way.
+std::string PictureName(const PictureKind& kind, const char* deviceId, int channel, std::int64_t timeMs)
+{
+    return Format("%s_%d_%" PRId64 "_%s_%s.jpg", deviceId, channel, timeMs, kind.group, kind.role);
+}
+
+std::string BuildFaceCompareResultString(const char* deviceId, int channel, std::int64_t timeMs, std::string_view name,
+                                         std::int8_t similarity)
+{
+    EventText event;
+    event.Add("type", "face_compare_result");
+    event.Add("compare_lib_pic_name", PictureName(kGroupFace, deviceId, channel, timeMs));
+    event.Add("compare_cap_pic_name", PictureName(kStreamFace, deviceId, channel, timeMs));
+    event.Add("device_id", deviceId).Add("channel_id", channel).Add("name", name);
+    return event.Add("similarity", similarity).Finish();
+}
+
+/// The attributes are the seven 32-bit values as the blob holds them.
+std::string BuildFaceCaptureAttrString(const char* deviceId, int channel, std::int64_t timeMs,
+                                       std::string_view attributes)
+{
+    ByteReader values(attributes);
+    EventText event;
+    event.Add("type", "face_capture_attr")
+        .Add("capture_pic_name", PictureName(kFaceCapture, deviceId, channel, timeMs));
+    event.Add("device_id", deviceId).Add("channel_id", channel);
+    AddValues(event, {"age", "sex", "eyeocc", "mouthocc", "headwear", "noseocc", "beard"}, values);
+    return event.Finish();
+}
+
+/// The rectangles are count records of four 32-bit values as the blob holds them.
+std::string BuildFaceFrameworkPointString(const char* deviceId, int channel, std::string_view rectangles,
+                                          std::uint32_t count)
+{
+    EventText event("face_framework_point", deviceId);
+    event.Add("channel_id", channel).BeginArray("face_points_info");
+    ByteReader corners(rectangles);
+    for (std::uint32_t index = 0; index < count; ++index) {
+        AddValues(event.BeginElement(), {"leftTopX", "leftTopY", "rightBotX", "rightBotY"}, corners);
+        event.EndObject();
+    }
+    return event.EndArray().Finish();
+}
+
 /// What the files and events of one blob have in common.
 struct Recognition {
     const char* deviceId;
@@ -116,27 +160,27 @@ struct Recognition {
     std::int64_t timeMs;
     const FaceEventSink& report;
 
-    /// The name of the file, without the directory, once the picture is in it.
-    std::optional<std::string> Write(const PictureKind& kind, const std::optional<FacePic>& pic) const;
+    /// Whether the picture is in its file now.
+    bool Write(const PictureKind& kind, const std::optional<FacePic>& pic) const;
 
     void ReportComparison(const FaceBlob& blob) const;
     void ReportCapture(const Block& block) const;
     void ReportRectangles(const Block& block, std::uint32_t count) const;
 };
 
-std::optional<std::string> Recognition::Write(const PictureKind& kind, const std::optional<FacePic>& pic) const
+bool Recognition::Write(const PictureKind& kind, const std::optional<FacePic>& pic) const
 {
     if (!pic)
-        return std::nullopt;
-    std::string name = Format("%s_%d_%" PRId64 "_%s_%s.jpg", deviceId, channel, timeMs, kind.group, kind.role);
+        return false;
+    const std::string name = PictureName(kind, deviceId, channel, timeMs);
     const std::string path = picPath + name;
     if (name.find_first_of("/\\") != std::string::npos || path.size() > kLongestPath) {
         LOG_ERROR("no file can be named %s!", path.c_str());
-        return std::nullopt;
+        return false;
     }
     switch (WriteWholeFile(path, pic->jpeg)) {
     case WriteOutcome::Written:
-        return name;
+        return true;
     case WriteOutcome::OpenFailed:
         LOG_ERROR("open %s failed!", path.c_str());
         break;
@@ -144,35 +188,24 @@ std::optional<std::string> Recognition::Write(const PictureKind& kind, const std
         LOG_ERROR("write %s %s failed!", kind.label, path.c_str());
         break;
     }
-    return std::nullopt;
+    return false;
 }
 
 void Recognition::ReportComparison(const FaceBlob& blob) const
 {
-    const std::optional<std::string> seenFile = Write(kStreamFace, ReadFacePic(blob.streamFace));
+    const bool seenWritten = Write(kStreamFace, ReadFacePic(blob.streamFace));
     const std::optional<FacePic> known = ReadNamedFacePic(blob.groupFace);
-    const std::optional<std::string> knownFile = Write(kGroupFace, known);
-    if (!seenFile || !known || !knownFile)
-        return;
-    EventText event;
-    event.Add("type", "face_compare_result");
-    event.Add("compare_lib_pic_name", *knownFile).Add("compare_cap_pic_name", *seenFile);
-    event.Add("device_id", deviceId).Add("channel_id", channel).Add("name", known->details);
-    report(event.Add("similarity", static_cast<std::int8_t>(blob.similarity)).Finish());
+    const bool knownWritten = Write(kGroupFace, known);
+    if (seenWritten && knownWritten)
+        report(BuildFaceCompareResultString(deviceId, channel, timeMs, known->details,
+                                            static_cast<std::int8_t>(blob.similarity)));
 }
 
 void Recognition::ReportCapture(const Block& block) const
 {
     const std::optional<FacePic> pic = ReadFacePic(block);
-    const std::optional<std::string> file = Write(kFaceCapture, pic);
-    if (!pic || !file)
-        return;
-    ByteReader attributes(pic->details);
-    EventText event;
-    event.Add("type", "face_capture_attr").Add("capture_pic_name", *file);
-    event.Add("device_id", deviceId).Add("channel_id", channel);
-    AddValues(event, {"age", "sex", "eyeocc", "mouthocc", "headwear", "noseocc", "beard"}, attributes);
-    report(event.Finish());
+    if (Write(kFaceCapture, pic))
+        report(BuildFaceCaptureAttrString(deviceId, channel, timeMs, pic->details));
 }
 
 void Recognition::ReportRectangles(const Block& block, std::uint32_t count) const
@@ -181,14 +214,7 @@ void Recognition::ReportRectangles(const Block& block, std::uint32_t count) cons
         SkipMalformed(block);
         return;
     }
-    EventText event("face_framework_point", deviceId);
-    event.Add("channel_id", channel).BeginArray("face_points_info");
-    ByteReader corners(*block.bytes);
-    for (std::uint32_t index = 0; index < count; ++index) {
-        AddValues(event.BeginElement(), {"leftTopX", "leftTopY", "rightBotX", "rightBotY"}, corners);
-        event.EndObject();
-    }
-    report(event.EndArray().Finish());
+    report(BuildFaceFrameworkPointString(deviceId, channel, *block.bytes, count));
 }
 
 } // namespace

@@ -105,7 +105,7 @@ int DvClientCore::DeleteLocalSession(const std::string& deviceId)
     return OnLoop([&] { return DeleteLocalSessionInt(deviceId); });
 }
 
-// The session goes first: it says farewell and cancels its requests through the link.
+// The session goes first: its requests are cancelled through the link.
 int DvClientCore::DeleteLocalSessionInt(const std::string& deviceId)
 {
     m_sessions.DeleteLocalSession(deviceId);
