@@ -19,6 +19,9 @@ protected:
         UseRelay();
     }
 
+    // The simulated relay of the other tests in this process knows the default access string.
+    ~RelayLink() override { SetEnv("P2PQUORVA_RELAY_ACCESS", "000000000"); }
+
     std::string Bind()
     {
         EXPECT_EQ(Start(VideoType::Live), 0);
