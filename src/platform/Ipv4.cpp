@@ -18,7 +18,7 @@ std::uint32_t MsIPv4StrToInt(std::string_view text)
         const char c = text[i];
         if (c == '.') {
             if (digits == 0 || ++dots > 3) {
-                RUNTIME_LOG("misplaced dot");
+                RUNTIME_MARK();
                 return 0;
             }
             address = address << 8 | octet;
@@ -26,7 +26,7 @@ std::uint32_t MsIPv4StrToInt(std::string_view text)
             digits = 0;
         } else if (c >= '0' && c <= '9') {
             if (++digits > kMaxDigits) {
-                RUNTIME_LOG("too many digits");
+                RUNTIME_MARK();
                 return 0;
             }
             const std::uint32_t value = octet * 10 + static_cast<std::uint32_t>(c - '0');

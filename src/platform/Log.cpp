@@ -73,6 +73,11 @@ void LogLine(const char* label, const char* signature, int line, const char* for
     va_end(values);
 }
 
+void LogMark(const char* signature, int line)
+{
+    LogWrite(stdout, [&] { return LogPrintTime() + LogPrintPid() + QualifiedName(signature) + Format(":%d\n", line); });
+}
+
 void LogPrint(const char* format, ...)
 {
     va_list values;

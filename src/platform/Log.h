@@ -23,6 +23,8 @@
 
 /// A line of the runtime, always on: prefix, function, line number, then the formatted text. No newline needed.
 #define RUNTIME_LOG(...) LogLine("", MS_SIGNATURE, __LINE__, __VA_ARGS__)
+/// A line of the runtime that marks the place alone: "<prefix><function>:<line>\n".
+#define RUNTIME_MARK() LogMark(MS_SIGNATURE, __LINE__)
 
 std::string Format(const char* format, ...) MS_PRINTF(1, 2);
 std::string FormatV(const char* format, va_list values) MS_PRINTF(1, 0);
@@ -36,6 +38,8 @@ std::string LogPrintPid();
 
 /// Writes "<prefix><label><function>:<line>: <text>\n". Never throws.
 void LogLine(const char* label, const char* signature, int line, const char* format, ...) MS_PRINTF(4, 5);
+
+void LogMark(const char* signature, int line);
 
 /// Writes the formatted text as it is: no prefix, no added newline. Never throws.
 void LogPrint(const char* format, ...) MS_PRINTF(1, 2);

@@ -19,7 +19,7 @@ MsSocket Open(int type, const char* caller)
     const MsSocket sock = NativeOpen(type);
     if (sock > 0)
         return sock;
-    RUNTIME_LOG("%s failed! error(%s)", caller, LastErrorText());
+    LogLine("", caller, __LINE__, "%s failed! error(%s)", caller, LastErrorText());
     return 0;
 }
 
@@ -34,10 +34,10 @@ int SetSocketOption(MsSocket sock, int option, int value)
     return setsockopt(sock, SOL_SOCKET, option, reinterpret_cast<const char*>(&value), sizeof value);
 }
 
-void SetBlocking(MsSocket sock, bool blocking)
+void SetBlocking(MsSocket sock, bool blocking, const char* caller)
 {
     if (NativeSetBlocking(sock, blocking) != 0)
-        RUNTIME_LOG("error:%s", LastErrorText());
+        LogLine("", caller, __LINE__, "error:%s", LastErrorText());
 }
 
 } // namespace
@@ -136,12 +136,12 @@ bool SetSockBroadcast(MsSocket sock, bool on)
 
 void SetSockNoBlock(MsSocket sock)
 {
-    SetBlocking(sock, false);
+    SetBlocking(sock, false, __func__);
 }
 
 void SetSockBlock(MsSocket sock)
 {
-    SetBlocking(sock, true);
+    SetBlocking(sock, true, __func__);
 }
 
 void SetSockNoDelay(MsSocket sock)
@@ -239,6 +239,7 @@ int SendMsgMs(MsSocket sock, const MsIoVec* pieces, std::size_t count, Endpoint 
     for (std::size_t i = 0; i < count; ++i)
         RUNTIME_LOG("%zu %zu", i, pieces[i].length);
     RUNTIME_LOG("%d", error);
+    RUNTIME_MARK();
     return wouldBlock ? 0 : -1;
 }
 

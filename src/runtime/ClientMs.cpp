@@ -9,7 +9,7 @@ ClientMs* ClientMsNewSSL(GroundMs* ground, MsSocket sock, ClientMsType type, boo
     if (ground)
         ms = type == ClientMsUdt ? NewUdtClient(ground, sock) : NewTcpClient(ground, sock);
     if (!ms)
-        RUNTIME_LOG("no session of type %d", type);
+        RUNTIME_LOG("%s", "");
     return ms.release();
 }
 
@@ -50,7 +50,7 @@ int ClientMsSetTimeouts(ClientMs* ms, MsTimeout read, MsTimeout write)
 {
     if (ms->onEvent)
         return ms->SetTimeouts(read, write);
-    RUNTIME_LOG("no event callback");
+    RUNTIME_LOG("%s", "");
     return -1;
 }
 

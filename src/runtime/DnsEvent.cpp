@@ -111,7 +111,9 @@ void DnsEventCallBack(int errCode, evutil_addrinfo* result, void* user)
     const Owned<evutil_addrinfo, evutil_freeaddrinfo> list(result);
     const DnsEventReq req = *static_cast<DnsEventReq*>(user);
     RBTreeDelete(req.dns->lookups, req.number);
-    if (!req.cancelled)
+    if (req.cancelled)
+        RUNTIME_LOG("%s", "");
+    else
         RunGuarded([&] { DnsEventDeliver(req, errCode, ToAddresses(list.get())); });
 }
 
@@ -164,6 +166,7 @@ void DnsEventBaseDestroy(DnsEvent* dns)
     if (!dns)
         return;
     const std::unique_ptr<DnsEvent> owned(dns);
+    RUNTIME_LOG("%s", "");
     dns->requesters->Close();
     // Cancelled lookups complete on the following loop passes, and each call here is one more pass.
     while (GroundMsCall(dns->ground.get(), false, [dns] { return DnsEventCancelAll(dns); })) {
@@ -189,11 +192,14 @@ int DnsEventReqAdd(DnsEvent* dns, const std::string& name, DnsFamily family, Gro
 
 void DnsEventReqDel(DnsEvent* dns, int reqNum)
 {
+    // Unknown once delivered or once the resolver is being destroyed.
     if (!dns->requesters->Take(reqNum))
-        return;
+        return RUNTIME_LOG("%s", "");
     GroundMsPost(dns->ground.get(), [dns, reqNum] {
         if (auto* lookup = RBTreeFind(dns->lookups, reqNum))
             DnsEventCancel(lookup->value);
+        else
+            RUNTIME_LOG("%s", ""); // Completed, and its result is on its way to be dropped.
     });
 }
 

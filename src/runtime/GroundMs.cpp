@@ -77,7 +77,7 @@ bool WriteMessage(GroundMs* ground, const GroundMsMsg& message)
     const std::lock_guard<std::mutex> lock(ground->writeLock);
     if (SendAll(ground->callerSide.Get(), &message, sizeof message))
         return true;
-    RUNTIME_LOG("%s: write failed", ground->name.c_str());
+    RUNTIME_MARK();
     return false;
 }
 
@@ -137,8 +137,13 @@ void RunDeferred(GroundMs* ground)
 
 void GroundMsExitLoop(GroundMs* ground, GroundMsExitFn onExit)
 {
-    while (GroundPairCtrl(ground) > 0) {
+    int received = 0;
+    while ((received = GroundPairCtrl(ground)) > 0) {
     }
+    if (ground->incomingLength > 0)
+        RUNTIME_LOG("Warning! %d", static_cast<int>(ground->incomingLength));
+    else if (received == 0 || !SockWouldBlock())
+        RUNTIME_LOG("Warning! %d", received);
     RunDeferred(ground);
     if (onExit)
         RunGuarded([&] { onExit(ground->data, ground->value); });
@@ -227,7 +232,7 @@ GroundMs* GroundMsInit(const char* name, void* data, int value, GroundMsStartFn 
 
     ground->base.reset(NewEventBase());
     if (!ground->base) {
-        RUNTIME_LOG("no event base");
+        RUNTIME_MARK();
         return nullptr;
     }
     if (!RunGuarded([&] { ground->thread = std::thread(GroundThread, ground.get(), onStart); }))
@@ -270,7 +275,7 @@ int GroundMsCtrlNor(GroundMs* ground, GroundMsCallFn target, GroundMsArg* arg, G
         return 0;
     if (RecvAll(ground->callerSide.Get(), reply, sizeof *reply))
         return 1;
-    RUNTIME_LOG("%s: no reply", ground->name.c_str());
+    RUNTIME_MARK();
     return 0;
 }
 
