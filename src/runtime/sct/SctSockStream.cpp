@@ -135,7 +135,9 @@ void SctSock::SctReadNotifyCb()
 
 bool SctSock::Write(const MsIoVec* pieces, std::size_t count)
 {
-    if (m_state == SctSockState::Broken || m_state == SctSockState::Closed || m_output.Length() >= m_writing.high)
+    const bool over =
+        m_state == SctSockState::Closing || m_state == SctSockState::Broken || m_state == SctSockState::Closed;
+    if (over || m_output.Length() >= m_writing.high)
         return false;
     std::size_t total = 0;
     for (std::size_t i = 0; i < count; ++i)
