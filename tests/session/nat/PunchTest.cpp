@@ -26,6 +26,16 @@ protected:
         return Sent(peers::kNatInfo);
     }
 
+    /// Returns once a mapping request sent before has been answered, and the answer has been taken in. Each loop
+    /// takes in what was ready when it began one pass by the next pass.
+    void Settle()
+    {
+        for (int pass = 0; pass < 2; ++pass)
+            site.Run([] {});
+        for (int pass = 0; pass < 2; ++pass)
+            OnLoop([] {});
+    }
+
     static bool IsTaken(std::uint16_t port) { return !BindSockPort(UniqueSocket(UDPOpen()).Get(), port); }
 };
 
@@ -163,6 +173,7 @@ TEST_F(Punching, TheCoolDownGrowsAndTheTwelfthRePunchIsRefused)
     for (int count = 0; count < 11; ++count) {
         TimeOut(Sent(peers::kNatInfo));
         Skip(std::chrono::seconds(9 + 2 * count));
+        Settle();
         ASSERT_EQ(sent.Size(), 0u) << count;
         Skip(5s);
     }
@@ -188,6 +199,7 @@ TEST_F(Punching, ALongScheduleEarnsTheLongCoolDown)
     mapping.On([](const peers::BindingRequest&) { return std::nullopt; });
     const std::size_t requests = mapping.requests.Size();
     Skip(39s);
+    Settle();
     bystander.TakeAll();
     EXPECT_EQ(mapping.requests.Size(), requests);
     Skip(10s);
