@@ -1,5 +1,6 @@
 #include "signalling/LocalSearch.h"
 #include "peers/SearchResponder.h"
+#include "support/Time.h"
 
 #include <gmock/gmock.h>
 
@@ -123,4 +124,43 @@ TEST_F(LocalDevices, EachKindOfSearchHasItsDatagram)
     EXPECT_EQ(broadcast(LocalSearchType::SpecifySearch, "A"), R"({"SpecifySearch":"A"})");
     EXPECT_THAT(broadcast(LocalSearchType::AllSearch, nullptr, "192.0.2.1"),
                 StartsWith(R"({"AllSearch":true,"ClientIP":"192.0.2.1","ClientPort":)"));
+}
+
+namespace {
+
+/// Hears the table from the loop thread.
+class Reports : public LocalDeviceTable::LocalSearchCallback {
+public:
+    void LocalDeviceChangedCb(const std::string& deviceId, const LocalDevRecord& dev) override
+    {
+        heard.Push(deviceId + " " + dev.ip + ":" + std::to_string(dev.tcpPort));
+    }
+
+    Inbox<std::string> heard;
+};
+
+} // namespace
+
+TEST(LocalSearchAgeing, AnswersOfOtherDevicesDoNotHoldOffTheAgeing)
+{
+    peers::Site site;
+    auto& responder = site.Add<peers::SearchResponder>();
+    Reports reports;
+    std::unique_ptr<LocalSearch> search;
+    site.Run([&] { search = std::make_unique<LocalSearch>(nullptr, site.Ground(), reports); });
+    ASSERT_EQ(site.Ask([&] { return search->LocalSearchStart(LocalSearchType::AllSearch, nullptr, nullptr); }), 0);
+    responder.SetAnswer("A", Reply("A"));
+    EXPECT_EQ(reports.heard.Take(), "A 127.0.0.1:80");
+    responder.RemoveAnswer("A");
+
+    // Another device speaks up more often than the search interval; A still goes once it has been silent long enough.
+    const auto isDropped = [&](const std::string& report) { return report == "A :0"; };
+    EXPECT_TRUE(SkipUntil(
+        [&] {
+            responder.Send(Reply("B"));
+            return reports.heard.TakeIf(isDropped, 0ms).has_value();
+        },
+        30s, 1s));
+    EXPECT_TRUE(site.Ask([&] { return search->GetLocalDevice("B") != nullptr; }));
+    site.Run([&] { search.reset(); });
 }
