@@ -2,7 +2,6 @@
 
 #include <winsock2.h>
 
-#include <mswsock.h>
 #include <ws2tcpip.h>
 
 namespace {
@@ -15,8 +14,10 @@ SOCKET Native(MsSocket sock)
 /// Windows would otherwise fail the next receive whenever an earlier datagram has bounced, as most probes do.
 void IgnoreBounces(SOCKET sock)
 {
-    constexpr DWORD kReportTimeExceeded = _WSAIOW(IOC_VENDOR, 15); // SIO_UDP_NETRESET, which some headers lack
-    for (const DWORD report : {DWORD{SIO_UDP_CONNRESET}, kReportTimeExceeded}) {
+    // SIO_UDP_CONNRESET and SIO_UDP_NETRESET, which the tool chains declare in different headers or not at all.
+    constexpr DWORD kReportUnreachable = _WSAIOW(IOC_VENDOR, 12);
+    constexpr DWORD kReportTimeExceeded = _WSAIOW(IOC_VENDOR, 15);
+    for (const DWORD report : {kReportUnreachable, kReportTimeExceeded}) {
         BOOL off = FALSE;
         DWORD returned = 0;
         WSAIoctl(sock, report, &off, sizeof off, nullptr, 0, &returned, nullptr, nullptr);
