@@ -141,6 +141,41 @@ TEST_F(Routes, AnUnusableAnswerEndsTheExchangeAndALateTimeOutSparesThePath)
     EXPECT_THAT(deafDevice.TakeAll(), testing::IsEmpty());
 }
 
+TEST_F(Routes, AStreamOnThePunchedPathOpensWithTheMediaHeadAndTheRecord)
+{
+    // Keeps what arrives on every reliable-UDP link that is opened to it, the probe's and the stream's.
+    std::vector<ClientMsPtr> links;
+    std::string received;
+    const auto onRead = [](ClientMs* link, void* user) {
+        char buffer[256];
+        while (const std::size_t count = ClientMsRead(link, buffer, sizeof buffer))
+            static_cast<std::string*>(user)->append(buffer, count);
+    };
+    auto& camera = site.Add<peers::UdpPort>(Endpoint{kLoopback, 0}, nullptr, [&](ClientMsPtr ms) {
+        ClientMsSetCb(
+            ms.get(), onRead, nullptr, [](ClientMs*, short, void*) {}, &received);
+        ClientMsSetWatermark(ms.get(), kMsRead, 1, kMsDefaultHighWatermark);
+        ClientMsEnable(ms.get(), kMsRead);
+        links.push_back(std::move(ms));
+    });
+
+    Open();
+    camera.Send(Ack(), Exchange(camera));
+    ASSERT_TRUE(Reported(R"("connType":4)"));
+    OnLoop([&] {
+        EXPECT_EQ(session->Type(), SessionType::Cloud);
+        session->AddStream(Session::GetLiveMission(3), VideoType::Live, 3);
+        EXPECT_EQ(session->ConnectStream(Session::GetLiveMission(3)).connType, ConnType::Udt);
+    });
+
+    // The head {0x2345ABCD, 0x2018, 10}, then the record: login id 7, live, channel 3, stream 0, cloud session.
+    const std::string expected = Hex("CDAB4523 18200000 0A000000  0A 10 07 20 01 30 03 50 02 0B");
+    ASSERT_TRUE(WaitFor([&] { return site.Ask([&] { return received.size(); }) >= expected.size(); }));
+    EXPECT_EQ(ToHex(site.Ask([&] { return received; })), ToHex(expected));
+    OnLoop([&] { session->RemoveSubSession(Session::GetLiveMission(3)); });
+    site.Run([&] { links.clear(); });
+}
+
 TEST_F(Routes, ASessionCanGoInEveryStateAndLeavesNoSocket)
 {
     const auto closeOn = [&](const char* text) {
