@@ -48,29 +48,51 @@ protected:
     }
 
     /// Some cycles come first, so that tables and buffers have their size.
+    ///
+    /// A few kilobytes of bounded state take a size that depends on timing at the moment of measuring: the transaction
+    /// ids of the NAT detector's latest round and of each session's latest mapping, buffers of the peers' links. So
+    /// when the heap is found grown, an equal run follows and is measured on its own. A leak grows again over it; a
+    /// difference of timing does not recur.
     void ExpectNoGrowth(int cycles, const std::function<void(int)>& cycle)
     {
         const char* const factor = std::getenv("P2PQUORVA_TEST_CYCLES");
-        const auto run = [&](int count) {
-            for (int i = 0; i < count && !HasFailure(); ++i)
+        const int count = cycles * (factor ? std::atoi(factor) : 1);
+        const auto run = [&](int runCycles) {
+            for (int i = 0; i < runCycles && !HasFailure(); ++i)
                 cycle(i);
             ASSERT_TRUE(WaitFor([&] { return recorder.OpenStreams().empty() && relayed.OpenStreams().empty(); }));
         };
         run(16);
         const ProcessResources before = CountResources();
-        const std::size_t heapBefore = LiveHeap();
-        run(cycles * (factor ? std::atoi(factor) : 1));
 
         // Requests that nobody answers, and links that are closing, take their time.
-        const auto level = [&] {
-            const ProcessResources now = CountResources();
-            return now.threads <= before.threads && now.descriptors <= before.descriptors &&
-                   LiveHeap() <= heapBefore + HeapSlack();
+        const auto settles = [&](std::size_t heapBefore) {
+            const auto level = [&] {
+                const ProcessResources now = CountResources();
+                return now.threads <= before.threads && now.descriptors <= before.descriptors &&
+                       LiveHeap() <= heapBefore + HeapSlack();
+            };
+            return SkipUntil(level, 60s, 1s);
         };
-        EXPECT_TRUE(SkipUntil(level, 60s, 1s))
-            << "threads " << before.threads << " to " << CountResources().threads << ", descriptors "
-            << before.descriptors << " to " << CountResources().descriptors << ", heap " << heapBefore << " to "
-            << LiveHeap();
+        const auto report = [&](std::size_t heapBefore) {
+            return testing::Message() << "threads " << before.threads << " to " << CountResources().threads
+                                      << ", descriptors " << before.descriptors << " to "
+                                      << CountResources().descriptors << ", heap " << heapBefore << " to "
+                                      << LiveHeap();
+        };
+
+        const std::size_t heapBefore = LiveHeap();
+        run(count);
+        if (settles(heapBefore) || HasFailure())
+            return;
+        const ProcessResources after = CountResources();
+        if (after.threads > before.threads || after.descriptors > before.descriptors) {
+            ADD_FAILURE() << report(heapBefore);
+            return;
+        }
+        const std::size_t heapBetween = LiveHeap();
+        run(count);
+        EXPECT_TRUE(settles(heapBetween)) << report(heapBetween) << " (in a second run, after " << heapBefore << ")";
     }
 
     static peers::DeviceOptions Discoverable()
