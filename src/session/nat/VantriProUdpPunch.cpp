@@ -101,8 +101,8 @@ int VantriProUdpPunch::UdpPunchStart(const NetInfo& peer)
     LOG_DEBUG("start punch to %u: %s, law: %d:%d", m_nPeerLoginId, DescribeAddresses(peer).c_str(),
               static_cast<int>(peer.Law()), peer.PortChangeValue());
     m_schedule.Choose(m_tOwn, peer, RandomU32());
-    LOG_DEBUG("%u max punch times: %d, send interval: %ld", m_nPeerLoginId, m_schedule.MaxAttempts(),
-              static_cast<long>(Timer::Duration(m_schedule.Interval()).count()));
+    LOG_DEBUG("%u max punch times: %d, send interval: %lld", m_nPeerLoginId, m_schedule.MaxAttempts(),
+              static_cast<long long>(Timer::Duration(m_schedule.Interval()).count()));
     m_state = State::Punching;
 
     if (m_pSecondSocket) {
