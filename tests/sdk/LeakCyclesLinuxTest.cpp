@@ -6,6 +6,7 @@
 
 #include <malloc.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 /// Present under a sanitizer, whose count is exact.
@@ -91,6 +92,7 @@ protected:
             return;
         }
         const std::size_t heapBetween = LiveHeap();
+        std::printf("heap %zu to %zu over the first run: measuring a second\n", heapBefore, heapBetween);
         run(count);
         EXPECT_TRUE(settles(heapBetween)) << report(heapBetween) << " (in a second run, after " << heapBefore << ")";
     }
