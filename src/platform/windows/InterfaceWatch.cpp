@@ -4,9 +4,10 @@
 #include "platform/Socket.h"
 
 #include <winsock2.h>
-
-#include <mstcpip.h>
 #include <ws2tcpip.h>
+
+// After the two above, whose types it uses.
+#include <mstcpip.h>
 
 namespace {
 
