@@ -6,5 +6,6 @@
 #include <chrono>
 #include <string>
 
-/// Opens channel 0 of the simulated device at that local-network address, and returns the bytes read in a second.
+/// Opens channel 0 of the simulated device at that local-network address, reads it for the duration, and returns the
+/// bytes read per second.
 double ReadBarely(const std::string& deviceId, Endpoint lan, std::chrono::milliseconds duration);
