@@ -5,7 +5,6 @@
 #include "signalling/tars/DataHead.h"
 
 #include <string_view>
-#include <type_traits>
 
 namespace tars {
 
