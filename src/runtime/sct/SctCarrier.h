@@ -2,7 +2,6 @@
 #pragma once
 
 #include "runtime/sct/SctPacket.h"
-#include "runtime/sct/SctTime.h"
 
 /// What the handshake has settled.
 struct SctTerms {
