@@ -6,6 +6,9 @@
 namespace {
 
 constexpr std::chrono::seconds kRoundTime{3};
+/// A round that went unanswered is followed by a pause of 5 to 24 seconds.
+constexpr std::uint32_t kPauseMinSeconds = 5;
+constexpr std::uint32_t kPauseSpreadSeconds = 20;
 
 std::string Describe(const char* name, StunAddrV4 address)
 {
@@ -69,7 +72,7 @@ void PortLawDetector::RecvMsgFromStunServer2(const StunMessage& message)
 
 void PortLawDetector::DetectSymertricLawTimeout()
 {
-    const std::uint32_t seconds = RandomBelow(20) + 5;
+    const std::uint32_t seconds = RandomBelow(kPauseSpreadSeconds) + kPauseMinSeconds;
     RUNTIME_LOG("Detect symertric nat type law after %u secs", seconds);
     m_socket.reset();
     m_pauseTimer.Start(std::chrono::seconds(seconds));

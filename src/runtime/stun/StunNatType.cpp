@@ -8,6 +8,9 @@ namespace {
 
 constexpr std::chrono::seconds kVerdictAfter{3};
 constexpr int kMaxBlockedRetries = 80;
+/// A blocked network is tried again after a pause of 60 to 99 seconds.
+constexpr std::uint32_t kRetryPauseMinSeconds = 60;
+constexpr std::uint32_t kRetryPauseSpreadSeconds = 40;
 
 const char* VerdictText(NatTypeCode type, const NatEvidence& evidence)
 {
@@ -204,7 +207,7 @@ void StunNatType::StunComplete(NatTypeCode type)
 
     if (type == NatTypeCode::Blocked && m_nBlockedRetries < kMaxBlockedRetries) {
         ++m_nBlockedRetries;
-        const std::uint32_t seconds = RandomBelow(40) + 60;
+        const std::uint32_t seconds = RandomBelow(kRetryPauseSpreadSeconds) + kRetryPauseMinSeconds;
         RUNTIME_LOG("ReDetect nat type after %u secs", seconds);
         return m_againTimer.Start(std::chrono::seconds(seconds));
     }
