@@ -140,8 +140,11 @@ void LocalDevCallback::DevLocalSessionResetCb(const std::string& deviceId)
     m_core.ReportSessionStatus(deviceId, kSessionReset);
 }
 
+// Only cloud sessions follow the search: it may give them a shorter route than the relay, and take it away again. A
+// local session's one route is the address its link was opened to, which neither a few lost answers nor anyone else
+// who answers for the serial may change.
 void LocalSearchCallback::LocalDeviceChangedCb(const std::string& deviceId, const LocalDevRecord& dev)
 {
-    if (VantriProSession* const session = m_core.m_sessions.GetSession(deviceId))
+    if (VantriProSession* const session = m_core.m_sessions.GetCloudSession(deviceId))
         session->Routes().SetLanAddress(dev.ip, dev.tcpPort);
 }

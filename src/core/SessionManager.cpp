@@ -2,12 +2,6 @@
 
 #include "signalling/DebugLog.h"
 
-VantriProSession* SessionManager::GetSession(const std::string& deviceId) const
-{
-    VantriProSession* const session = GetCloudSession(deviceId);
-    return session ? session : GetLocalSession(deviceId);
-}
-
 VantriProSession* SessionManager::FindCloudSessionByLoginId(std::uint32_t deviceLoginId) const
 {
     for (const auto& [deviceId, session] : m_cloudSessions) {

@@ -16,8 +16,6 @@ public:
     /// Each gives the session, or null.
     VantriProSession* GetCloudSession(const std::string& deviceId) const { return Find(m_cloudSessions, deviceId); }
     VantriProSession* GetLocalSession(const std::string& deviceId) const { return Find(m_localSessions, deviceId); }
-    /// The cloud session, or else the local one.
-    VantriProSession* GetSession(const std::string& deviceId) const;
     VantriProSession* FindCloudSessionByLoginId(std::uint32_t deviceLoginId) const;
 
     /// Each returns 0, or -1 when there is no such session.

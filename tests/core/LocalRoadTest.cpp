@@ -263,3 +263,34 @@ TEST_F(LocalRoadTest, ACloudSessionFollowsItsDeviceOntoTheLocalNetworkAndOffIt)
     ASSERT_TRUE(SkipUntil([&] { return !IsListed(); }, 20s, 1s));
     EXPECT_EQ(play(), peers::MediaRoute::Relay);
 }
+
+TEST_F(LocalRoadTest, ALocalSessionStreamsToItsLinksAddressWhateverTheSearchSays)
+{
+    const auto playsOnTheLan = [&] {
+        EXPECT_EQ(SendLocal(m_camera, "cmd_play_live_video", kLiveMembers), 0);
+        const CoreEvent started = handler.Take("live_playing_percent");
+        EXPECT_EQ(started.Code(), 0) << started.text;
+        EXPECT_EQ(started.Int("connType"), 1) << started.text;
+        const auto opened = m_camera.opened.Take();
+        EXPECT_EQ(SendLocal(m_camera, "cmd_stop_live_video", kLiveMembers), 0);
+        return opened && opened->route == peers::MediaRoute::Lan;
+    };
+    const std::string serial = R"({"SerialNum":")" + m_camera.Id() + '"';
+    BuildLocalSession(m_camera);
+
+    ASSERT_TRUE(cloud.search.Send(serial + "}"));
+    ASSERT_TRUE(WaitFor([&] { return IsListed(); }));
+    EXPECT_TRUE(playsOnTheLan()) << "after an answer without a port";
+
+    constexpr std::uint32_t kSomeoneElse = peers::kLoopback + 1;
+    ASSERT_TRUE(cloud.search.Send(serial + R"(,"DevPort":80})", kSomeoneElse));
+    ASSERT_TRUE(WaitFor([&] {
+        std::string json;
+        return Sdk().GetLocalDevice(m_camera.Id().c_str(), json) == 0 && json.find("127.0.0.2") != std::string::npos;
+    }));
+    EXPECT_TRUE(playsOnTheLan()) << "after an answer from another address";
+
+    ASSERT_TRUE(SkipUntil([&] { return !IsListed(); }, 20s, 1s));
+    EXPECT_TRUE(playsOnTheLan()) << "after the search has forgotten the device";
+    EXPECT_EQ(handler.Count("login"), 0U);
+}

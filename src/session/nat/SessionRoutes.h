@@ -31,7 +31,8 @@ public:
     void OnUpnpPush(std::string_view payload);
 
     void SetRelayAddress(const std::string& ip, std::uint16_t port);
-    /// An empty address or port 0 withdraws the local-network route.
+    /// An empty address or port 0 withdraws the local-network route. On the local road it is the address of the
+    /// device's link, set once at its login: the only route such a session has.
     void SetLanAddress(const std::string& ip, std::uint16_t port);
 
     /// The route for a new stream: local network, punched path, UPnP, relay, the first that is usable.
