@@ -255,6 +255,34 @@ TEST_F(LiveView, IntercomCarriesAudioBothWays)
     EXPECT_EQ(window.InputIntercomData(&input), -1);
 }
 
+TEST_F(LiveView, AnIntercomThatTheRecorderEndsIsReportedAndMayStartAgainAtOnce)
+{
+    Window& window = NewWindow(recorder);
+    std::string stale = peers::Pattern(2, 400);
+    std::string fresh = peers::Pattern(3, 400);
+    __tagNewP2PDataParam input{};
+    input.nDataLen = 400;
+    ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
+    EXPECT_EQ(window.NextStatus(), kStatusIntercomAccepted);
+    ASSERT_TRUE(recorder.opened.Take());
+
+    recorder.HangUpMedia(255);
+    EXPECT_EQ(window.NextStatus(), kStatusIntercomFailed);
+    // What the host says before it hears of the end goes nowhere.
+    input.pData = stale.data();
+    window.InputIntercomData(&input);
+
+    ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
+    EXPECT_EQ(window.NextStatus(), kStatusIntercomAccepted);
+    ASSERT_TRUE(recorder.opened.Take());
+    input.pData = fresh.data();
+    EXPECT_EQ(window.InputIntercomData(&input), 0);
+    EXPECT_EQ(recorder.talk.Take().value().bytes, fresh.substr(0, 200)) << "nothing of the ended talk is left";
+    EXPECT_EQ(window.StopIntercom(), 0);
+    EXPECT_TRUE(recorder.Take(peers::kCloseRecorderTalk));
+    EXPECT_THAT(window.statuses.Items(), IsEmpty());
+}
+
 TEST_F(LiveView, IntercomRefusalsBecomeStatusCodesOfTheLatestStart)
 {
     for (const auto& [result, status] : {std::pair{48, 21}, {4, 22}, {1, 23}}) {

@@ -122,22 +122,32 @@ void VantriProSubSession::EndStream(SdkResultCode code)
 {
     if (BlamesRoute(code))
         SetSubConnFailure();
-    const std::string event = BuildEndEvent(code);
+    const std::optional<std::string> event = BuildEndEvent(code);
     const EventSlot slot = IsDownload() ? EventSlot::Download : EventSlot::Ordinary;
     VantriProSession& session = Owner();
     session.RemoveSubSession(MissNum());
-    session.Report(event, slot);
+    if (event)
+        session.Report(*event, slot);
 }
 
-/// The outgoing streams have no end event of their own; their text is empty.
-std::string VantriProSubSession::BuildEndEvent(SdkResultCode code) const
+/// A recorder talk ends as a start that failed with the code would. A face upload has no event of its own: its request
+/// ends with the device's final answer or its time-out, whatever became of the link.
+std::optional<std::string> VantriProSubSession::BuildEndEvent(SdkResultCode code) const
 {
-    if (IsOutgoing())
-        return {};
-    StreamEventBuilder build = &BuildLivePlayingPercentString;
-    if (Type() != VideoType::Live)
-        build = IsDownload() ? &BuildDownloadRecordFileString : &BuildRecordPlayingPercentString;
-    return build(Owner().DeviceId(), Channel(), StreamId(), code, 0, m_connType);
+    const std::string& deviceId = Owner().DeviceId();
+    switch (Type()) {
+    case VideoType::Live:
+        return BuildLivePlayingPercentString(deviceId, Channel(), StreamId(), code, 0, m_connType);
+    case VideoType::RecordPlay:
+        return BuildRecordPlayingPercentString(deviceId, Channel(), StreamId(), code, 0, m_connType);
+    case VideoType::RecordDownload:
+        return BuildDownloadRecordFileString(deviceId, Channel(), StreamId(), code, 0, m_connType);
+    case VideoType::NvrTalk:
+        return BuildVoiceTalkStatusString(deviceId, Channel(), code, /*nvrFlag*/ true);
+    case VideoType::FaceLibUpload:
+        break;
+    }
+    return std::nullopt;
 }
 
 int VantriProSubSession::SendTalkAudioEvent(std::chrono::milliseconds interval)

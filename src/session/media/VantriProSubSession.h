@@ -11,6 +11,7 @@
 #include "session/nat/ConnType.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class SubConnection;
@@ -56,7 +57,8 @@ private:
     void SendTalkAudioCb();
     void UploadFaceLibCb();
     void Pace(std::uint64_t frameMs);
-    std::string BuildEndEvent(SdkResultCode code) const;
+    /// Null for a stream whose end is told in another way.
+    std::optional<std::string> BuildEndEvent(SdkResultCode code) const;
 
     bool m_bAudioOpen = false;
     bool m_bTalkOpen = false;

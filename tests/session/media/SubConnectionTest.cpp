@@ -87,14 +87,20 @@ TEST_F(MediaLink, EachKindOfStreamHasItsOwnEndEventAndSlot)
     const std::tuple<VideoType, Inbox<std::string>&, std::string> kinds[] = {
         {VideoType::RecordPlay, events, EndEvent(601, 1, "record_playing_percent")},
         {VideoType::RecordDownload, downloadEvents, EndEvent(601, 1, "download_record_file")},
-        {VideoType::NvrTalk, events, ""},
-        {VideoType::FaceLibUpload, events, ""},
+        {VideoType::NvrTalk, events, R"({"type":"nvr_voice_talk_status","device_id":"DEV","channel_id":3,"code":601})"},
     };
     for (const auto& [type, inbox, event] : kinds) {
         Open(type);
         port.HangUp();
         EXPECT_EQ(inbox.Take(), event);
     }
+
+    // The upload's request tells how it ended.
+    Open(VideoType::FaceLibUpload);
+    port.HangUp();
+    EXPECT_TRUE(WaitFor([&] { return !HasStream(kMission); }));
+    EXPECT_THAT(TakeEvents(), IsEmpty());
+    EXPECT_EQ(downloadEvents.Size(), 0U);
 }
 
 TEST_F(MediaLink, ReportsAConnectThatFailsOrCannotStart)
