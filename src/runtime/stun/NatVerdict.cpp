@@ -24,6 +24,14 @@ std::optional<NatTypeCode> VerdictIf(bool settled, NatTypeCode type)
     return settled ? std::optional(type) : std::nullopt;
 }
 
+/// What the answers to the change tests settle, whichever of them came first.
+std::optional<NatTypeCode> ChangeTestsVerdict(const NatEvidence& evidence)
+{
+    if (evidence.Has(StunTest::ChangeIp))
+        return evidence.notNated ? NatTypeCode::Open : NatTypeCode::FullCone;
+    return VerdictIf(evidence.notNated && evidence.Has(StunTest::ChangePort), NatTypeCode::Open);
+}
+
 /// The remainder keeps the sign of the step, so a step against the trend is near a block only when it is a multiple.
 bool IsNearBlock(int step)
 {
@@ -35,16 +43,16 @@ bool IsNearBlock(int step)
 
 std::optional<NatTypeCode> EarlyNatVerdict(const NatEvidence& evidence, StunTest justAnswered)
 {
-    if (evidence.hairpinEnabled && !evidence.Has(StunTest::Hairpin))
+    // Only the first answer tells whether this host has a public address, and the others are weighed against it. An
+    // answer that overtakes it is kept, and weighed when it comes.
+    if (!evidence.Has(StunTest::Binding) || (evidence.hairpinEnabled && !evidence.Has(StunTest::Hairpin)))
         return std::nullopt;
 
     switch (justAnswered) {
     case StunTest::Binding:
-        break;
     case StunTest::ChangeIp:
-        return evidence.notNated ? NatTypeCode::Open : NatTypeCode::FullCone;
     case StunTest::ChangePort:
-        return VerdictIf(evidence.notNated, NatTypeCode::Open);
+        return ChangeTestsVerdict(evidence);
     case StunTest::ChangedAddress:
         return VerdictIf(!evidence.notNated && MappingDependsOnDestination(evidence), NatTypeCode::Symmetric);
     case StunTest::Hairpin:

@@ -21,7 +21,8 @@ struct NatEvidence {
     bool Has(StunTest test) const { return answered.count(test) > 0; }
 };
 
-/// The verdict, if the answer that has just been added settles it before the waiting time is over.
+/// The verdict, if the answer that has just been added settles it before the waiting time is over. Nothing is settled
+/// before the Binding test is answered; answers that came earlier count from then on.
 std::optional<NatTypeCode> EarlyNatVerdict(const NatEvidence& evidence, StunTest justAnswered);
 
 /// The verdict once no more answers are waited for.

@@ -44,11 +44,19 @@ TEST(NatVerdict, AnswersNameTheNatEarlyOrAtTheDeadline)
         {kHairpin | kOtherPort, {1, 10, 11}, true, Type::Symmetric},
         {kHairpin | kOtherPort, {1, 11, 10}, true, Type::Symmetric},
         {kHairpin, {1, 10, 11}, false, Type::PortRestricted},
+        // An answer that overtakes the first waits for it, and counts when it comes or is lost with it.
+        {kPublicHost, {2, 1}, true, Type::Open},
+        {kPublicHost, {3, 1}, true, Type::Open},
+        {kPublicHost, {3, 2, 1}, true, Type::Open},
+        {kPublicHost, {2}, false, Type::Blocked},
+        {0, {2, 1}, true, Type::FullCone},
+        {0, {3, 2, 1}, true, Type::FullCone},
+        {0, {3, 1}, false, Type::Restricted},
+        {kHairpin | kPublicHost, {2, 1, 11}, true, Type::Open},
     };
     for (const auto& [traits, answers, early, type] : cases) {
         SCOPED_TRACE(testing::Message() << "traits " << traits << ", answers " << testing::PrintToString(answers));
         NatEvidence evidence;
-        evidence.notNated = traits & kPublicHost;
         evidence.changeIpEnabled = !(traits & kNoTestII);
         evidence.hairpinEnabled = traits & kHairpin;
         evidence.mappedAddr1 = {1, 1000};
@@ -57,6 +65,9 @@ TEST(NatVerdict, AnswersNameTheNatEarlyOrAtTheDeadline)
         std::optional<Type> verdict;
         for (const int answer : answers) {
             EXPECT_FALSE(verdict) << "settled before " << answer;
+            // As in a detection, the first answer tells whether the host has a public address.
+            if (answer == 1)
+                evidence.notNated = traits & kPublicHost;
             evidence.answered.insert(static_cast<StunTest>(answer));
             verdict = EarlyNatVerdict(evidence, static_cast<StunTest>(answer));
         }

@@ -125,6 +125,20 @@ TEST_F(NatDetection, OnlyCompleteAnswersToOwnRequestsCountWhereverTheyComeFrom)
     EXPECT_EQ(reports.Take().value().nat.type, NatTypeCode::Open);
 }
 
+TEST_F(NatDetection, AnAnswerThatOvertakesTheFirstCountsOnceTheFirstHasCome)
+{
+    auto& server = site.Add<peers::UdpPort>();
+    ASSERT_EQ(Start(server.Address()), 0);
+    const BindingRequest binding = peers::ReadBindingRequest(server.datagrams.Take().value());
+    const BindingRequest changeIp = peers::ReadBindingRequest(server.datagrams.Take().value());
+
+    // Until the first answer shows the host's own address, nothing tells an open host from a full cone.
+    server.Send(peers::BindingAnswer(changeIp.id, {kPublicIp, 9}), changeIp.from);
+    GroundMsRun(ground.get(), [] {});
+    server.Send(peers::BindingAnswer(binding.id, binding.from), binding.from);
+    EXPECT_EQ(reports.Take().value().nat.type, NatTypeCode::Open);
+}
+
 TEST_F(NatDetection, AFailedSendIsReportedOnceAndLeavesNothingBehind)
 {
     keepDetector = true;
