@@ -63,9 +63,17 @@ struct DnsEvent {
     // These belong to the resolver's thread.
     evdns_base* base = nullptr;
     RBTreeU64<DnsEventReq> lookups;
+    /// Frees the evdns base should the loop end of itself, when nobody can reach it to do so.
+    std::optional<GroundExitListener> loopEnd;
 };
 
 namespace {
+
+void DnsEventFreeBase(DnsEvent* dns)
+{
+    evdns_base_free(std::exchange(dns->base, nullptr), 0);
+    dns->loopEnd.reset();
+}
 
 void DnsEventOnStart(GroundMs* ground, void* data, int)
 {
@@ -78,6 +86,7 @@ void DnsEventOnStart(GroundMs* ground, void* data, int)
             return;
         evdns_base_load_hosts(dns->base, HostsFilePath().c_str());
     }
+    dns->loopEnd.emplace(ground, [dns] { DnsEventFreeBase(dns); });
     evdns_base_set_option(dns->base, "randomize-case:", "0");
     // The IPv4 and IPv6 queries of a lookup go to different servers, and libevent gives up on one three seconds after
     // the other has ended. A query that went to a dead server has to reach the next ones before that.
@@ -173,8 +182,13 @@ void DnsEventBaseDestroy(DnsEvent* dns)
     }
     // The probe of a failed server has to end on a pass of its own: freed with the base, it would use its freed server.
     GroundMsRun(dns->ground.get(), [dns] { evdns_base_clear_nameservers_and_suspend(dns->base); });
-    GroundMsRun(dns->ground.get(), [dns] { evdns_base_free(dns->base, 0); });
+    GroundMsRun(dns->ground.get(), [dns] { DnsEventFreeBase(dns); });
     dns->ground.reset();
+}
+
+GroundMs* DnsEventGround(DnsEvent* dns)
+{
+    return dns->ground.get();
 }
 
 void DnsEventAddNameServer(DnsEvent* dns, const std::string& ip)
@@ -185,9 +199,14 @@ void DnsEventAddNameServer(DnsEvent* dns, const std::string& ip)
 int DnsEventReqAdd(DnsEvent* dns, const std::string& name, DnsFamily family, GroundMs* requester, DnsEventCb callback)
 {
     const int number = dns->requesters->Add(std::move(callback));
-    if (number > 0)
-        GroundMsPost(dns->ground.get(), [=] { DnsEventReqAddInt({dns, requester, number}, name, family); });
-    return number;
+    if (number <= 0)
+        return number;
+    if (GroundMsPost(dns->ground.get(), [=] { DnsEventReqAddInt({dns, requester, number}, name, family); }))
+        return number;
+    // The lookup never starts, so the requester has to know now, and no callback may stay filed for it.
+    RUNTIME_LOG("cannot reach the resolver to look up %s", name.c_str());
+    dns->requesters->Take(number);
+    return 0;
 }
 
 void DnsEventReqDel(DnsEvent* dns, int reqNum)

@@ -27,11 +27,15 @@ void DnsEventBaseDestroy(DnsEvent* dns);
 
 using DnsEventPtr = Owned<DnsEvent, DnsEventBaseDestroy>;
 
+/// The resolver's own Ground, on which its lookups run.
+GroundMs* DnsEventGround(DnsEvent* dns);
+
 /// Adds a name server, given as dotted IPv4 text, to those of the system.
 void DnsEventAddNameServer(DnsEvent* dns, const std::string& ip);
 
-/// Starts a lookup and returns its number (1, 2, 3 ...), or -1. The callback runs once on the requester's Ground,
-/// never inside this call.
+/// Starts a lookup and returns its number (1, 2, 3 ...); then the callback runs once on the requester's Ground, never
+/// inside this call. Returns 0 when the resolver's thread cannot be reached and -1 once it is being destroyed; then the
+/// callback never runs and has been dropped.
 int DnsEventReqAdd(DnsEvent* dns, const std::string& name, DnsFamily family, GroundMs* requester, DnsEventCb callback);
 
 /// On the requester's Ground: the lookup's callback will not run, even when its result is already on its way.

@@ -321,13 +321,15 @@ bool GroundMsRun(GroundMs* ground, const Closure& work)
     return reply.word[0] == 1;
 }
 
-void GroundMsPost(GroundMs* ground, Closure work)
+bool GroundMsPost(GroundMs* ground, Closure work)
 {
     const auto run = [](GroundMsArg* given) { (*std::unique_ptr<Closure>(WordAs<Closure>(given, 0)))(); };
     // Once the message is on its way the closure is the loop's to free.
     Closure* posted = std::make_unique<Closure>(std::move(work)).release();
-    if (!ground || !Post(ground, run, ArgOf(posted)))
-        delete posted;
+    if (ground && Post(ground, run, ArgOf(posted)))
+        return true;
+    delete posted;
+    return false;
 }
 
 void GroundMsDefer(GroundMs* ground, Closure work)

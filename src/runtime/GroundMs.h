@@ -63,8 +63,8 @@ Result GroundMsCall(GroundMs* ground, std::common_type_t<Result> onFailure, Work
     return onFailure;
 }
 
-/// GroundMsAsyn for a closure.
-void GroundMsPost(GroundMs* ground, std::function<void()> work);
+/// GroundMsAsyn for a closure. False when the loop cannot be reached; the closure is then dropped without running.
+bool GroundMsPost(GroundMs* ground, std::function<void()> work);
 
 /// On the loop's own thread: runs the closure once the current callback has returned, or when the loop ends.
 /// This is how an object that may be in the middle of a call is destroyed.

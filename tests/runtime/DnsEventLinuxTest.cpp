@@ -144,6 +144,23 @@ TEST_F(Resolver, NothingReachesARequesterThatHasGone)
     EXPECT_EQ(m_results.Size(), 0U);
 }
 
+TEST_F(Resolver, ALookupFailsAtOnceWhenTheResolversThreadIsGone)
+{
+    Start("nameserver 127.0.0.1\n");
+    // The resolver's loop ends of itself, as it would on a failure of the system's event mechanism.
+    GroundMs* const loop = DnsEventGround(m_dns.get());
+    GroundMsRun(loop, [loop] { event_base_loopbreak(GroundMsGetBase(loop)); });
+    ASSERT_TRUE(WaitFor([&] { return !GroundMsRun(loop, [] {}); }));
+
+    const auto kept = std::make_shared<int>();
+    EXPECT_EQ(DnsEventReqAdd(m_dns.get(), "192.0.2.1", DnsFamily::Any, m_ground.get(),
+                             [kept](int, int, auto&) { ADD_FAILURE() << "called back"; }),
+              0);
+    EXPECT_EQ(kept.use_count(), 1) << "the callback is still filed";
+    // Nothing is left behind for the leak checker either.
+    m_dns.reset();
+}
+
 TEST_F(Resolver, ADeadNameServerDoesNotHideTheAnswerOfALiveOne)
 {
     // The two queries of a lookup go to different servers, and the live one gets the query that has no answer.

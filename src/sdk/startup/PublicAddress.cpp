@@ -73,7 +73,7 @@ std::string LookUp(GroundMs* ground, const std::string& name)
     };
     const int request =
         GroundMsCall(ground, -1, [&] { return DnsEventReqAdd(dns.get(), name, DnsFamily::IPv4, ground, onResult); });
-    if (request < 0)
+    if (request <= 0)
         return {};
     const auto limit = IsOffline() ? kOfflineLookupLimit : kLookupLimit;
     const std::optional<std::string> result = address.Await(MonotonicMs() + limit.count());
