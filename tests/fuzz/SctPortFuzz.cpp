@@ -173,6 +173,9 @@ std::vector<std::string> FuzzSeeds()
         Packet("80030000 00000000", "FFFFFFFD 00000001 00000003", kSkipTime) +
             Packet("80020000 00000001", "00000000 00000400 00000032 00000002 00000100 00001000", kWrite | kSkipTime) +
             Packet("80010000 00000000", "00000000", kClose) + Packet("80050000 00000000", "00000000"),
+        // A range from half the sequence space away to the oldest packet in flight, then the ACK of all of them.
+        Packet("80030000 00000000", "BFFFFFFC 7FFFFFFC", kSkipTime) +
+            Packet("80020000 00000002", "00000005 00000400 00000032 00000002 00000100 00001000", kSkipTime),
         Step(0, Request("00000001", "00000007")) + Step(kCookie | kSkipTime, Request("FFFFFFFF", "00000007")) +
             Step(kAddress, Request("FFFFFFFF")),
     };

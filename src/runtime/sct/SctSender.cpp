@@ -190,6 +190,7 @@ void SctSender::OutgoingOnAck(const SctPacket& packet, SctTime now)
         return;
     m_nFlowWindow = std::max(ack->freeBuffer, kSctMinFlowWindow);
     m_lastAck = ack->nextExpected;
+    m_nAcknowledged = std::min(m_nAcknowledged + covered, kSctMaxSeq / 2);
     m_lastAckTime = now;
 
     // Once the stream has moved, an unchanged ACK is the peer asking for an ACK2 or announcing room.
@@ -274,15 +275,19 @@ bool SctSender::OutgoingOnNak(const SctPacket& packet, SctTime now)
         const bool isRange = (word & kSctLossRangeBit) != 0 && reader.Left() >= kWord;
         const SctSeq first = SeqOf(word);
         const SctSeq last = isRange ? SeqOf(reader.Big<std::uint32_t>()) : first;
-        if (isRange && (SeqCmp(first, last) > 0 || SeqCmp(last, lastSent) > 0)) {
-            RUNTIME_LOG("[ %zu ] %X-%X, now %d", index, first, last, lastSent);
+        // Offsets from the oldest unacknowledged packet. Before it lies what has been acknowledged since.
+        const int from = SeqOff(m_lastAck, first);
+        const int to = SeqOff(m_lastAck, last);
+        if (from < -m_nAcknowledged || from > to || to >= InFlight()) {
+            if (isRange)
+                RUNTIME_LOG("[ %zu ] %X-%X, now %d", index, first, last, lastSent);
+            else
+                RUNTIME_LOG("pLossList[ %zu ]=%X, nSndCurrSeqNo=%d, nLastRcvAckSeq=%d", index, first, lastSent,
+                            m_lastAck);
             return false;
         }
-        if (SeqCmp(last, lastSent) > 0 && SeqCmp(last, m_lastAck) >= 0) {
-            RUNTIME_LOG("pLossList[ %zu ]=%X, nSndCurrSeqNo=%d, nLastRcvAckSeq=%d", index, last, lastSent, m_lastAck);
-            return false;
-        }
-        newlyLost += RecordLoss(first, last);
+        if (to >= 0)
+            newlyLost += m_lossList.Insert(from < 0 ? m_lastAck : first, last);
     }
 
     if (newlyLost > 0)
@@ -291,13 +296,4 @@ bool SctSender::OutgoingOnNak(const SctPacket& packet, SctTime now)
     if (m_state != State::ResendLost)
         Enter(State::ResendLost, now);
     return true;
-}
-
-/// Records the part of a range that is in flight, so that the loss list names only packets in the ring.
-int SctSender::RecordLoss(SctSeq first, SctSeq last)
-{
-    const int end = SeqOff(m_lastAck, last);
-    if (end < 0 || end >= InFlight())
-        return 0;
-    return m_lossList.Insert(SeqInc(last, -std::min(SeqOff(first, last), end)), last);
 }

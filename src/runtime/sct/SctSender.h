@@ -15,7 +15,8 @@ public:
     /// Takes whole messages while the send buffer has room. Returns whether it took any.
     bool SctSenderAddData(SctOutput& output, SctTime now);
     void OutgoingOnAck(const SctPacket& packet, SctTime now);
-    /// False for a NAK that names something never sent; the connection cannot go on after that.
+    /// False for a NAK that names something never sent, or a range that ends before it starts; the connection cannot
+    /// go on after that. What the peer reports lost and is still in flight is sent again; the rest is old news.
     bool OutgoingOnNak(const SctPacket& packet, SctTime now);
 
     /// When OnTimer is due. Any call may move it, and it is never kSctNever while something is unacknowledged.
@@ -48,7 +49,6 @@ private:
     void OnRepeatedAck(SctTime now);
     void EndTimeoutResend();
     void AnswerAck(std::uint32_t ackNo, SctTime now);
-    int RecordLoss(SctSeq first, SctSeq last);
 
     int InFlight() const { return SeqOff(m_lastAck, m_nextToSend); }
     int Held() const { return static_cast<int>(m_ring.size()); }
@@ -69,6 +69,9 @@ private:
 
     SctSeq m_lastAck;
     SctSeq m_nextToSend;
+    /// How many of the numbers before m_lastAck were sent, up to half the sequence space: a number further back could
+    /// as well be one still to come.
+    int m_nAcknowledged = 0;
 
     State m_state = State::None;
     SctTime m_sendDue = kSctNever;

@@ -1,5 +1,7 @@
 // Sequence numbers run from 0 to 0x7FFFFFFF and then start again; message numbers do the same within 29 bits.
-// Two sequence numbers are compared the shorter way round. Any thread.
+// Two sequence numbers are compared the shorter way round. Of two that lie exactly half the space apart the higher
+// comes first, as it would just before a wrap, so of two different numbers exactly one precedes the other.
+// Any thread.
 #pragma once
 
 #include <cstdint>
@@ -25,11 +27,12 @@ constexpr SctSeq SeqDec(SctSeq seq)
     return SeqInc(seq, -1);
 }
 
-/// How far "to" lies after "from"; negative when it lies before.
+/// How far "to" lies after "from"; negative when it lies before. SeqOff(a, b) is always -SeqOff(b, a).
 constexpr std::int32_t SeqOff(SctSeq from, SctSeq to)
 {
+    constexpr SctSeq kHalf = kSctMaxSeq / 2 + 1;
     const SctSeq ahead = SeqInc(to, -from);
-    return ahead <= kSctMaxSeq / 2 ? ahead : ahead - kSctMaxSeq - 1;
+    return ahead < kHalf || (ahead == kHalf && to < from) ? ahead : ahead - kSctMaxSeq - 1;
 }
 
 /// Negative when a precedes b, positive when it follows.

@@ -217,3 +217,23 @@ TEST_F(SctByHand, AnInvalidNakBreaksTheConnection)
     m_peer.Send(Control("8003", "80000064 0000005A"));
     EXPECT_EQ(m_events.Take(), kMsEventError);
 }
+
+TEST_F(SctByHand, ANakFromHalfTheSequenceSpaceAwayBreaksAConnectionWithDataInFlight)
+{
+    Listen();
+    m_peer.Send(Handshake(kNobody, "00000001", kNobody));
+    const std::string cookie = WordOf(m_peer.Await("8000"), 11);
+    m_peer.Send(Handshake(kNobody, "FFFFFFFF", cookie));
+    m_id = WordOf(m_peer.Await("8000"), 10);
+    m_sock.reset(m_accepted.Take().value());
+    SctSetCb(m_sock.get(), OnRead, nullptr, OnEvent, this);
+    SctSetWatermark(m_sock.get(), kMsRead | kMsWrite, 0, 0x10000);
+    ASSERT_EQ(SctWrite(m_sock.get(), "talk", 4), 0);
+    m_peer.Await("00000021 C0000001");
+
+    m_peer.Send(Control("8003", "C0000021 00000021"));
+    EXPECT_EQ(m_events.Take(), kMsEventError);
+    Skip(3s);
+    Settle();
+    EXPECT_THAT(m_peer.Arrived(), IsEmpty()) << "nothing is left running";
+}

@@ -132,7 +132,8 @@ TEST_F(SctSending, RepeatsWhatANakNamesAndIsStillInFlight)
 {
     SendFive();
     Ack(11);
-    EXPECT_TRUE(Nak("0000000E 80000005 0000000C 00000002 80000001 00000003"));
+    // Packet 10 was acknowledged after the peer wrote this.
+    EXPECT_TRUE(Nak("0000000E 8000000A 0000000C 0000000A 8000000A 0000000A"));
     Pass(50ms);
     // The period has grown by a quarter, and the NAK itself costs one.
     EXPECT_THAT(Schedule(), ElementsAre("11@20000", "12@26250", "14@29375"));
@@ -140,9 +141,12 @@ TEST_F(SctSending, RepeatsWhatANakNamesAndIsStillInFlight)
 
 TEST_F(SctSending, ANakForWhatWasNeverSentIsInvalid)
 {
-    for (const char* words : {"80000064 0000005A", "8000000C 0000000B", "8000000C 0000000F", "0000000B 0000000F"}) {
+    // The last of these runs from half the sequence space away to the first packet in flight.
+    for (const char* words : {"80000064 0000005A", "8000000C 0000000B", "8000000C 0000000F", "0000000B 0000000F",
+                              "00000009", "80000009 0000000A", "C000000A 0000000A"}) {
         SendFive();
         EXPECT_FALSE(Nak(words)) << words;
+        Pass(1s);
     }
 }
 

@@ -14,6 +14,19 @@ TEST(SctSeq, CountsAcrossTheWrap)
     EXPECT_EQ(MsgNoInc(0x1FFFFFFF), 0U);
 }
 
+TEST(SctSeq, OfTwoNumbersHalfTheSpaceApartTheHigherComesFirst)
+{
+    for (const auto& [higher, lower] :
+         {std::pair{0x40000000, 0}, {0x40000021, 0x21}, {0x7FFFFFFF, 0x3FFFFFFF}, {0x40000006, 0x6}}) {
+        EXPECT_EQ(SeqOff(higher, lower), 0x40000000) << higher;
+        EXPECT_EQ(SeqOff(lower, higher), -0x40000000) << higher;
+        EXPECT_LT(SeqCmp(higher, lower), 0) << higher;
+        EXPECT_GT(SeqCmp(lower, higher), 0) << higher;
+    }
+    EXPECT_EQ(SeqOff(0x5, 0x40000004), 0x3FFFFFFF) << "nearer than half";
+    EXPECT_EQ(SeqOff(0x40000006, 0x5), 0x3FFFFFFF) << "nearer across the wrap";
+}
+
 TEST(SctSndLossList, CountsEachNumberOnceAndGivesThemBackInOrder)
 {
     for (const SctSeq base : {0, kSctMaxSeq - 12}) {
