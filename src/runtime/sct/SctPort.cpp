@@ -116,7 +116,7 @@ bool SctPort::Dispatch(Endpoint from)
     const std::shared_ptr<SctSock> sock = Addressee(from);
     if (!header.IsControl()) {
         if (sock)
-            sock->SctDataPktProcess(m_pPacket);
+            sock->Guard([&] { sock->SctDataPktProcess(m_pPacket); });
         return sock != nullptr;
     }
 
@@ -125,7 +125,7 @@ bool SctPort::Dispatch(Endpoint from)
         if (!handshake || !(sock || (header.destId == 0 && m_pListener)))
             return false;
         if (sock)
-            sock->SctConnectProcess(*handshake);
+            sock->Guard([&] { sock->SctConnectProcess(*handshake); });
         else
             m_pListener->SctPortListenProcess(*handshake, from);
         return true;
@@ -135,13 +135,13 @@ bool SctPort::Dispatch(Endpoint from)
         if (!m_pPacket->IsValidShutdown())
             return false;
         if (sock)
-            sock->SctShutdownPktProcess();
+            sock->Guard([&] { sock->SctShutdownPktProcess(); });
         return true;
     }
 
     if (!sock || header.Type() > SctCtrlType::DropRequest)
         return false;
-    sock->SctCtrlPktProcess(*m_pPacket);
+    sock->Guard([&] { sock->SctCtrlPktProcess(*m_pPacket); });
     return true;
 }
 

@@ -54,10 +54,10 @@ SctSock::SctSock(SctPort& port, std::int32_t id)
     : m_pGround(port.Ground()),
       m_nId(id),
       m_pPort(&port),
-      m_stateTimer(m_pGround, [this] { OnStateTimer(); }),
-      m_keepAliveTimer(m_pGround, [this] { SctKeepAliveCb(); }),
-      m_livenessTimer(m_pGround, [this] { SctRecvLive(); }),
-      m_trafficTimer(m_pGround, [this] { OnTrafficTimer(); }),
+      m_stateTimer(m_pGround, Guarded(&SctSock::OnStateTimer)),
+      m_keepAliveTimer(m_pGround, Guarded(&SctSock::SctKeepAliveCb)),
+      m_livenessTimer(m_pGround, Guarded(&SctSock::SctRecvLive)),
+      m_trafficTimer(m_pGround, Guarded(&SctSock::OnTrafficTimer)),
       m_reading(*this, &SctSock::SctReadNotifyCb, kMsEventReadTimeout),
       m_writing(*this, &SctSock::SctWriteNotifyCb, kMsEventWriteTimeout)
 {
@@ -66,6 +66,11 @@ SctSock::SctSock(SctPort& port, std::int32_t id)
 SctTime SctSock::Now()
 {
     return std::chrono::microseconds(MonotonicUs());
+}
+
+std::function<void()> SctSock::Guarded(void (SctSock::*work)())
+{
+    return [this, work] { Guard([this, work] { (this->*work)(); }); };
 }
 
 void SctSock::SctSetSockStatus(SctSockState state, const char* caller, int line)
@@ -265,6 +270,17 @@ void SctSock::Break()
     } else {
         RaiseEvent(kMsEventError);
     }
+}
+
+/// Neither half of the traffic can be trusted after a fault, not even with the bytes it holds. The user hears of it as
+/// of any other break.
+void SctSock::Fail()
+{
+    m_pReceiver.reset();
+    if (m_pUserHold)
+        Break();
+    else if (m_pPort)
+        Free();
 }
 
 void SctSock::StopTraffic()

@@ -2,6 +2,7 @@
 // SctSockStream.cpp the bytes and callbacks between it and its user. Belongs to its port's Ground.
 #pragma once
 
+#include "platform/Guarded.h"
 #include "runtime/LoopEvents.h"
 #include "runtime/sct/Sct.h"
 #include "runtime/sct/SctReceiver.h"
@@ -36,7 +37,12 @@ public:
     evbuffer* Input() const { return m_input.Get(); }
     evbuffer* Output() const { return m_output.Get(); }
 
-    // From the port, which keeps the connection alive during the call.
+    /// Runs the connection's own work: a packet for it, or one of its timers. A fault that escapes the work leaves
+    /// nothing of the traffic fit to go on, so the connection breaks, and one that its user has let go of is freed.
+    template <class Work>
+    void Guard(Work&& work);
+
+    // From the port, which keeps the connection alive during the call and runs it under Guard.
     void SctConnectProcess(const SctHandshake& answer);
     void SctShutdownPktProcess();
     void SctCtrlPktProcess(const SctPacket& packet);
@@ -62,11 +68,14 @@ private:
     };
 
     static SctTime Now();
+    /// A timer callback that runs the method under Guard.
+    std::function<void()> Guarded(void (SctSock::*work)());
 
     void SctSetSockStatus(SctSockState state, const char* caller, int line);
     void EnterConnected(std::chrono::seconds livenessInterval);
     void StopTraffic();
     void Break();
+    void Fail();
     void OnStateTimer();
     void ConnectSend();
     void ShutdownSend();
@@ -122,3 +131,11 @@ private:
     void* m_pUser = nullptr;
     bool m_bBreakUnreported = false;
 };
+
+template <class Work>
+void SctSock::Guard(Work&& work)
+{
+    const auto self = shared_from_this();
+    if (!RunGuarded(work))
+        Fail();
+}

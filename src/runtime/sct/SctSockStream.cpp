@@ -17,8 +17,8 @@ void LogTimeout(MsTimeout timeout)
 } // namespace
 
 SctSock::Direction::Direction(SctSock& sock, void (SctSock::*onNotify)(), short timeoutEvent)
-    : notification(sock.m_pGround, [&sock, onNotify] { (sock.*onNotify)(); }),
-      timeoutTimer(sock.m_pGround, [&sock, timeoutEvent] { sock.OnTimeout(timeoutEvent); })
+    : notification(sock.m_pGround, sock.Guarded(onNotify)),
+      timeoutTimer(sock.m_pGround, [&sock, timeoutEvent] { sock.Guard([&] { sock.OnTimeout(timeoutEvent); }); })
 {
 }
 
@@ -125,7 +125,6 @@ void SctSock::PullInput()
 
 void SctSock::SctReadNotifyCb()
 {
-    const auto self = shared_from_this();
     if (!m_reading.disabled && m_reading.callback && m_input.Length() >= std::max<std::size_t>(m_reading.low, 1))
         m_reading.callback(this, m_pUser);
     // A reader that takes something raises the notification again; one that does not has had all it can use.

@@ -237,3 +237,22 @@ TEST_F(SctByHand, ANakFromHalfTheSequenceSpaceAwayBreaksAConnectionWithDataInFli
     Settle();
     EXPECT_THAT(m_peer.Arrived(), IsEmpty()) << "nothing is left running";
 }
+
+TEST_F(SctByHand, AFaultInTheConnectionsOwnWorkBreaksItAndIsLoggedOnce)
+{
+    constexpr std::string_view kFault = "the reader has failed";
+    Connect();
+    m_afterRead = [&] { throw std::runtime_error(std::string(kFault)); };
+    testing::internal::CaptureStdout();
+    for (int index = 0; index < 3; ++index) {
+        m_peer.Send(Data(index, "x"));
+        Settle();
+    }
+    const std::optional<short> event = m_events.Take();
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(event, kMsEventError);
+    std::size_t faults = 0;
+    for (std::size_t at = log.find(kFault); at != std::string::npos; at = log.find(kFault, at + 1))
+        ++faults;
+    EXPECT_EQ(faults, 1U);
+}
