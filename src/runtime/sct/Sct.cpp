@@ -62,7 +62,9 @@ SctPort* SctServerOpen(const SctServerParam& param)
     bounded.sizes = Bounded(param.sizes);
     return GroundMsCall(param.ground, nullptr, [&]() -> SctPort* {
         const std::shared_ptr<SctPort> port = SctUnitedNewListen(param.ground, param.udpSock);
-        return port && port->Listen(bounded) ? port.get() : nullptr;
+        if (port)
+            port->Listen(bounded);
+        return port.get();
     });
 }
 

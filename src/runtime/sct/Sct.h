@@ -63,10 +63,12 @@ struct SctServerParam {
 
 /// Both give null on failure, and the socket then stays the caller's. A port has one Ground and at most one listener.
 SctSock* SctClientOpen(const SctClientParam& param);
+/// With a backlog below 1 the port does not listen, and handshakes reach the hook like any foreign datagram. A port
+/// that listens already is given out again, and goes on with the first open's callback; each open takes one close.
 SctPort* SctServerOpen(const SctServerParam& param);
 
-/// Both end the use of the handle: no callback runs after they return. Data not yet acknowledged is discarded.
-/// They return 0.
+/// Both end the use of the handle: no callback runs after they return. Data not yet acknowledged is discarded. The
+/// first close of a port ends its listening. They return 0.
 int SctClose(SctSock* sock);
 int SctListenClose(SctPort* port);
 

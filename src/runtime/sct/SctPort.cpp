@@ -23,15 +23,13 @@ std::shared_ptr<SctPort> SctPort::Create(GroundMs* ground, MsSocket udpSock, End
     return port;
 }
 
-bool SctPort::Listen(const SctServerParam& param)
+void SctPort::Listen(const SctServerParam& param)
 {
-    if (m_bHandleOpen) {
+    ++m_nHandles;
+    if (m_pListener)
         RUNTIME_LOG("Waring!");
-        return false;
-    }
-    m_pListener = std::make_unique<SctListener>(*this, param);
-    m_bHandleOpen = true;
-    return true;
+    else if (param.backlog > 0)
+        m_pListener = std::make_unique<SctListener>(*this, param);
 }
 
 void SctPort::StopListening()
@@ -39,7 +37,7 @@ void SctPort::StopListening()
     if (m_pListener && SockCount() > 0)
         RUNTIME_LOG("%zu/%zu", m_pListener->PendingCount(), SockCount());
     m_pListener.reset();
-    m_bHandleOpen = false;
+    --m_nHandles;
     ReleaseIfUnused();
 }
 
@@ -60,7 +58,7 @@ void SctPort::RemoveSock(std::int32_t id)
 
 void SctPort::ReleaseIfUnused()
 {
-    if (SockCount() == 0 && !m_pListener)
+    if (SockCount() == 0 && m_nHandles == 0)
         SctPortRelease();
 }
 
@@ -77,7 +75,7 @@ void SctPort::SctPortRelease()
     m_groundExit.reset();
     m_readEvent.reset();
     m_sock.Reset();
-    if (!m_bHandleOpen)
+    if (m_nHandles == 0)
         m_pSelf.reset();
 }
 

@@ -8,7 +8,7 @@
 #include "runtime/sct/SctPacket.h"
 #include "runtime/sct/SctUnited.h"
 
-/// A port keeps itself alive until it has been released and its listener's handle has been closed.
+/// A port keeps itself alive until it has been released and every handle that a server open gave out has been closed.
 class SctPort : public std::enable_shared_from_this<SctPort> {
 public:
     /// Takes the socket over.
@@ -19,15 +19,16 @@ public:
     Endpoint Local() const { return m_local; }
     void SetOwnHook(SctHook hook) { m_ownHook = hook; }
 
-    /// False when it listens already.
-    bool Listen(const SctServerParam& param);
+    /// Hands out one more handle, and listens unless it does already or the backlog is below 1.
+    void Listen(const SctServerParam& param);
+    /// Closes one handle. The listening ends with the first: its accept callback may be gone with that handle's owner.
     void StopListening();
     /// Null unless it listens.
     SctListener* Listener() { return m_pListener.get(); }
 
     /// A new connection, which lasts until it is closed.
     SctSock& AddSock();
-    /// The port is released with its last connection, unless it listens.
+    /// The port is released with its last connection, unless a handle is open.
     void RemoveSock(std::int32_t id);
     std::size_t SockCount() const { return RBTreeSize(m_socks); }
 
@@ -55,5 +56,5 @@ private:
 
     RBTreeU64<std::shared_ptr<SctSock>> m_socks;
     std::unique_ptr<SctListener> m_pListener;
-    bool m_bHandleOpen = false;
+    int m_nHandles = 0;
 };

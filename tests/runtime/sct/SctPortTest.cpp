@@ -105,8 +105,34 @@ TEST_F(SctByHand, RefusesOpensThatCannotWork)
     EXPECT_FALSE(SctServerOpen({ground, unbound.Get(), OnAccept, 1, kSizes}));
     EXPECT_FALSE(SctServerOpen({ground, m_portSocket, nullptr, 1, kSizes}));
     Listen();
-    EXPECT_FALSE(SctServerOpen({ground, m_portSocket, OnAccept, 1, kSizes})) << "it listens already";
     EXPECT_FALSE(SctClientOpen({GroundMsPtr(GroundMsInit("Other")).get(), m_portSocket, kSizes}));
+}
+
+TEST_F(SctByHand, ASecondListenGetsThePortAgainAndTheFirstCloseEndsTheListening)
+{
+    Listen();
+    SctPort* again = SctServerOpen({m_ground.get(), m_portSocket, OnAccept, 1, kSizes, this});
+    ASSERT_EQ(again, m_listener.get());
+    SctListenClose(again);
+    const std::string request = Handshake("00000000", "00000001", "00000000");
+    m_peer.Send(request);
+    Settle();
+    EXPECT_THAT(m_foreign.Items(), testing::ElementsAre(request));
+    EXPECT_FALSE(PortIsFree()) << "one handle is still open";
+    m_listener.reset();
+    EXPECT_TRUE(PortIsFree());
+}
+
+TEST_F(SctByHand, APortWithoutBacklogLeavesHandshakesToTheHook)
+{
+    Listen(0);
+    const std::string request = Handshake("00000000", "00000001", "00000000");
+    m_peer.Send(request);
+    Settle();
+    EXPECT_THAT(m_foreign.Items(), testing::ElementsAre(request));
+    EXPECT_THAT(m_peer.Arrived(), IsEmpty());
+    m_listener.reset();
+    EXPECT_TRUE(PortIsFree());
 }
 
 TEST_F(SctByHand, CleanupReleasesPortsInUseAndLeavesTheirHandlesSafe)
