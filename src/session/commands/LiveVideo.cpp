@@ -99,10 +99,11 @@ public:
     {
     }
 
+    /// A channel that was playing already was left out of the request, and its stream goes on.
     void TimedOut() const
     {
         for (const LiveChannel& asked : m_channels) {
-            if (m_sessionAlive)
+            if (asked.stream && m_sessionAlive)
                 Report({asked.channel, asked.streamType}, {kLiveTimeout});
         }
     }

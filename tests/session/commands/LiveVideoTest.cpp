@@ -127,6 +127,14 @@ TEST_F(LiveVideoTest, WithoutAUsableAnswerTheStreamsWaitToBeStopped)
     }
 }
 
+TEST_F(LiveVideoTest, ATimeOutSpeaksOnlyOfTheChannelsThatTheRequestAskedFor)
+{
+    PlayLive(1);
+    TimeOut(Ask("cmd_play_live_video", Channels(3)));
+    EXPECT_THAT(TakeEvents(), ElementsAre(Failed(0, 0, 416), Failed(2, 2, 416)));
+    EXPECT_TRUE(HasStream(Session::GetLiveMission(1)));
+}
+
 TEST_F(LiveVideoTest, AnAnswerCutShortFailsTheChannelsThatItDoesNotReach)
 {
     Answer(Ask("cmd_play_live_video", Channels(2)), 0x2021, PlayAnswer(127, "0000 0000 000000000000  0100 0000 00"));
