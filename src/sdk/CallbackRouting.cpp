@@ -3,9 +3,9 @@
 // A task may call the host, and the host may start or stop anything. So each function settles the maps first and calls
 // the tasks last, holding a share of each.
 
-#include "platform/Redact.h"
 #include "platform/ZpLog.h"
 #include "sdk/VantriProImplement.h"
+#include "signalling/Redact.h"
 
 #include <cinttypes>
 

@@ -1,8 +1,8 @@
 // The requests that open no stream: searches, questions and settings.
 
-#include "platform/Redact.h"
 #include "platform/ZpLog.h"
 #include "sdk/VantriProImplement.h"
+#include "signalling/Redact.h"
 
 namespace netaccess_p2pquorvasdk {
 

@@ -1,7 +1,7 @@
 #include "session/DeviceAnswer.h"
 
-#include "platform/Redact.h"
 #include "signalling/Json.h"
+#include "signalling/Redact.h"
 
 namespace {
 

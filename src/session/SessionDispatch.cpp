@@ -1,8 +1,8 @@
 // The way from a command text to the operation that it names.
 #include "session/Session.h"
 
-#include "platform/Redact.h"
 #include "session/Command.h"
+#include "signalling/Redact.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #include "signalling/LocalDeviceTable.h"
 
 #include "platform/Ipv4.h"
-#include "platform/Redact.h"
 #include "signalling/DebugLog.h"
 #include "signalling/Json.h"
+#include "signalling/Redact.h"
 
 namespace {
 

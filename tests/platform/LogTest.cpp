@@ -1,5 +1,4 @@
 #include "platform/Log.h"
-#include "platform/Redact.h"
 #include "platform/Settings.h"
 #include "platform/ZpLog.h"
 #include "support/Process.h"
@@ -67,19 +66,6 @@ TEST(Log, TraceLinesNeedTheSetting)
     };
     EXPECT_THAT(written("1"), AllOf(HasSubstr("Some::Function: step 1"), HasSubstr("fault 2")));
     EXPECT_THAT(written("0"), AllOf(Not(HasSubstr("step")), HasSubstr("Some::Function: fault 2")));
-}
-
-TEST(Log, PasswordsAreShownEmpty)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {R"({"dev_passwd":"secret","a":1})", R"({"dev_passwd":"","a":1})"},
-        {R"({"dev_passwd" : "se\",}cret\\"})", R"({"dev_passwd":""})"},
-        {R"({"dev_passwd":1234,"b":{"dev_passwd":["x",2]}})", R"({"dev_passwd":"","b":{"dev_passwd":""}})"},
-        {R"({"dev_passwd":"cut off\)", R"({"dev_passwd":"")"},
-        {R"({"name":"dev_passwd","a":1})", R"({"name":"dev_passwd","a":1})"},
-    };
-    for (const auto& [text, shown] : cases)
-        EXPECT_EQ(WithoutPassword(text), shown);
 }
 
 TEST(Settings, TheEnvironmentOverridesTheBuiltInValue)

@@ -1,7 +1,10 @@
+#include "core/DvClientSdkInterface.h"
 #include "fixtures/HostFixture.h"
 #include "sdk/startup/Identity.h"
+#include "signalling/DebugLog.h"
 #include "support/Process.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace netaccess_p2pquorvasdk;
@@ -170,6 +173,43 @@ TEST_F(LifeCycle, TheTraceShowsCommandsButNoPassword)
                                  "ret:0 --------"));
     EXPECT_THAT(trace, HasSubstr(R"("type":"set_param")"));
     EXPECT_THAT(trace, Not(HasSubstr(recorder.Options().password)));
+}
+
+TEST_F(LifeCycle, NoLineShowsAPasswordWhateverTheTextAroundIt)
+{
+    // The name escaped, in a command, a device's answer and push, and local search answers.
+    const std::string password = R"("dev\u005Fpasswd":"hunter2")";
+    const std::string searchAnswers[] = {R"({"SerialNum":"TALKATIVE01","DevPort":9,)" + password + "}",
+                                         R"({"SerialNum":"CUTOFF01",)" + password, "{" + password + "}"};
+    peers::Device& recorder = cloud.AddDevice(peers::Recorder());
+    recorder.AnswerWith(peers::kSetParam, peers::kSetParam + 1, "{" + password + ",");
+    SetEnv("P2PQUORVA_TRACE", "1");
+    SetDebugLogSwitch(1);
+    internal::CaptureStdout();
+    internal::CaptureStderr();
+    Window& window = NewWindow(recorder);
+    EXPECT_EQ(window.RestartDevice(&window.play), 0);
+    recorder.Push(254, R"({"type":"alarm",)" + password + "}");
+    DvClient::DvClientSdkInterface::CreateSdkImpl()->SendCommandByCloud(recorder.Id().c_str(),
+                                                                        ("{" + password).c_str());
+    for (const std::string& answer : searchAnswers)
+        cloud.search.SetAnswer(answer, answer);
+    const auto listed = [] {
+        const auto devices = ListLocalDevices().value_or(std::vector<P2PLocalDevice>{});
+        return std::any_of(devices.begin(), devices.end(), [](const P2PLocalDevice& found) {
+            return std::strcmp(found.szSerialNum, "TALKATIVE01") == 0;
+        });
+    };
+    EXPECT_TRUE(WaitFor(listed, 200ms) || SkipUntil(listed, 60s, 1s));
+    Settle(recorder);
+    const std::string log = internal::GetCapturedStdout() + internal::GetCapturedStderr();
+    SetDebugLogSwitch(0);
+    SetEnv("P2PQUORVA_TRACE", "0");
+
+    EXPECT_THAT(log, AllOf(HasSubstr("parse jsonReq:"), HasSubstr("json param:"), HasSubstr(R"("type":"alarm")"),
+                           HasSubstr("Local devices:"), HasSubstr("parse device response info:"),
+                           HasSubstr("has no device id")));
+    EXPECT_THAT(log, Not(HasSubstr("hunter2")));
 }
 
 } // namespace

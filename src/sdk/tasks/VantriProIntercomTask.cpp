@@ -1,8 +1,8 @@
 #include "sdk/tasks/VantriProIntercomTask.h"
 
-#include "platform/Redact.h"
 #include "platform/ZpLog.h"
 #include "sdk/CommandTexts.h"
+#include "signalling/Redact.h"
 
 namespace netaccess_p2pquorvasdk {
 

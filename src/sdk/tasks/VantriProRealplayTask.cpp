@@ -1,8 +1,8 @@
 #include "sdk/tasks/VantriProRealplayTask.h"
 
-#include "platform/Redact.h"
 #include "platform/ZpLog.h"
 #include "sdk/CommandTexts.h"
+#include "signalling/Redact.h"
 
 #include <utility>
 

@@ -1,5 +1,7 @@
 #include "sdk/tasks/VantriProSearchDeviceTask.h"
 
+#include "signalling/Redact.h"
+
 namespace netaccess_p2pquorvasdk {
 
 int VantriProSearchDeviceTask::StartTask(P2PDeviceListCallback callback, void* user)
@@ -27,7 +29,8 @@ void VantriProSearchDeviceTask::ListDevices()
     std::string text;
     std::optional<LocalPushMessage> message;
     if (m_sender.Core().GetAllLocalDevice(text) == 0) {
-        LogPrint("Local devices:%s\n", text.c_str());
+        // The devices' own answers to the search, which may say anything.
+        LogPrint("Local devices:%s\n", WithoutPassword(text).c_str());
         message = ParseLocalPushMessage(text);
     } else {
         LogPrint("Get Loacl devices failed!\n");
