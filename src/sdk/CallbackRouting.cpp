@@ -60,7 +60,6 @@ void VantriProImplement::LocalPushMessageOpt(const std::string& message)
         return;
     SDK_TRACE("\n -------------- %s -------------- \n", WithoutPassword(message).c_str());
     Route(*parsed);
-    m_sender.OnChange();
 }
 
 int VantriProImplement::GetLocalHostIP(std::vector<std::string>& addrs)

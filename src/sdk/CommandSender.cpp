@@ -7,7 +7,7 @@ namespace netaccess_p2pquorvasdk {
 namespace {
 
 constexpr std::int64_t kConnectMs = 15000;
-constexpr std::int64_t kRetryMs = 1000;
+constexpr std::int64_t kRetryMs = kRetryInterval.count();
 
 /// The end of a build that got no answer of its own, because the gateway link or the session was taken away.
 constexpr int kVanished = -1;
@@ -31,6 +31,7 @@ int CommandSender::Deliver(const PlayParam& device, Patience patience, const Att
     const std::string buildCommand = Commands::BuildSession(device);
     const auto abandoned = [&] { return m_bClosed || (stop && *stop); };
     const std::int64_t began = MonotonicMs();
+    std::int64_t triesLeft = 1 + patience / kRetryInterval;
 
     for (;;) {
         Progress progress;
@@ -40,28 +41,43 @@ int CommandSender::Deliver(const PlayParam& device, Patience patience, const Att
         });
         if (progress.state == Progress::Done)
             return 0;
-
-        const bool connecting =
-            progress.state == Progress::Building || (progress.state == Progress::Offline && m_bLoginExpected);
-        const std::int64_t deadline = began + (connecting ? kConnectMs : patience.count());
-        const std::int64_t now = MonotonicMs();
-        if (progress.state == Progress::Abandoned || m_sdk.IsCoreThread() || now >= deadline)
+        if (progress.state == Progress::Abandoned || m_sdk.IsCoreThread())
             return -1;
 
+        const std::int64_t now = MonotonicMs();
         std::unique_lock<std::mutex> lock(m_mutex);
-        if (progress.state != Progress::Building) {
+        if (progress.state == Progress::Refused) {
+            if (--triesLeft == 0)
+                return -1;
+            // Whatever happens meanwhile, only a stop cuts the interval short.
+            m_changed.WaitUntil(lock, now + kRetryMs, abandoned);
+            continue;
+        }
+        if (progress.state == Progress::Offline) {
+            const std::int64_t deadline = began + (m_bLoginExpected ? kConnectMs : patience.count());
+            if (now >= deadline)
+                return -1;
+            // Only a login makes a build possible.
             m_changed.WaitUntil(lock, std::min(deadline, now + kRetryMs),
-                                [&] { return abandoned() || m_nChanges != progress.changes; });
+                                [&] { return abandoned() || m_nLogins != progress.logins; });
             continue;
         }
         const Build& build = *progress.build;
-        m_changed.WaitUntil(lock, deadline, [&] { return abandoned() || build.code; });
+        m_changed.WaitUntil(lock, began + kConnectMs, [&] { return abandoned() || build.code; });
         if (!build.code)
             return -1;
         // The refusal of another account says nothing about this one.
         if (*build.code != 0 && *build.code != kVanished && build.command == buildCommand)
             return *build.code;
     }
+}
+
+bool CommandSender::PauseBeforeRetry()
+{
+    if (m_sdk.IsCoreThread())
+        return false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    return !m_changed.WaitFor(lock, kRetryInterval, [this] { return m_bClosed.load(); });
 }
 
 void CommandSender::Wake()
@@ -79,6 +95,11 @@ void CommandSender::Close()
 void CommandSender::OnLogin(int code)
 {
     m_bLoginExpected = code == 0;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_nLogins;
+        m_changed.NotifyAll();
+    }
     if (code == 0)
         return;
     // The core drops every session with the gateway link, and says nothing more about them.
@@ -95,13 +116,6 @@ void CommandSender::OnSessionStatus(const std::string& deviceId, int code)
     EndBuild(*session->second, code);
     if (code != 0)
         m_mapSession.erase(session);
-}
-
-void CommandSender::OnChange()
-{
-    const std::lock_guard<std::mutex> lock(m_mutex);
-    ++m_nChanges;
-    m_changed.NotifyAll();
 }
 
 bool CommandSender::DeleteSession(const std::string& deviceId)
@@ -122,7 +136,7 @@ CommandSender::Progress CommandSender::Advance(const std::string& deviceId, cons
                                                const Attempt& attempt)
 {
     Progress progress;
-    progress.changes = m_nChanges;
+    progress.logins = m_nLogins;
     if (IsBuilt(deviceId)) {
         progress.state = attempt() == 0 ? Progress::Done : Progress::Refused;
     } else {

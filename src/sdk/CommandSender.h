@@ -17,10 +17,12 @@
 
 namespace netaccess_p2pquorvasdk {
 
-/// For how long a command that is refused, or finds no login, is tried again.
+/// For how long a command that is refused, or finds no login, is tried again. Tries are kRetryInterval apart, so a
+/// patience allows one try more than the intervals that it holds.
 using Patience = std::chrono::milliseconds;
+constexpr Patience kRetryInterval{1000};
 constexpr Patience kTryOnce{0};
-constexpr Patience kInsist{14000};
+constexpr Patience kInsist = 14 * kRetryInterval;
 
 class CommandSender {
 public:
@@ -38,9 +40,15 @@ public:
 
     /// Sees to the device's session and makes the attempt. Returns 0, -1, or the code of a build that failed.
     /// Gives up when `stop` is set (call Wake after setting it), and on "ClientCore" where it would have to wait.
+    /// A refused attempt is made again a full interval later, whatever happens meanwhile but a stop: what other
+    /// devices report says nothing about this one.
     int Deliver(const PlayParam& device, Patience patience, const Attempt& attempt,
                 const std::atomic<bool>* stop = nullptr);
 
+    /// Waits one retry interval, off "ClientCore". False when closed before or meanwhile.
+    bool PauseBeforeRetry();
+
+    /// Ends the waits of every Deliver, so that those whose stop is set give up.
     void Wake();
 
     /// Makes every Deliver fail, now and from now on.
@@ -51,11 +59,10 @@ public:
 
     // "ClientCore"
 
+    /// Each ends the waits that it concerns: any login for those that found none, a device's session for those that
+    /// wait for its build.
     void OnLogin(int code);
     void OnSessionStatus(const std::string& deviceId, int code);
-
-    /// Something happened that may let a refused attempt succeed.
-    void OnChange();
 
     /// False when the device has no session.
     bool DeleteSession(const std::string& deviceId);
@@ -71,7 +78,7 @@ private:
     struct Progress {
         enum { Done, Abandoned, Refused, Building, Offline } state = Abandoned;
         std::shared_ptr<Build> build;
-        std::uint64_t changes = 0;
+        std::uint64_t logins = 0;
     };
 
     bool IsBuilt(const std::string& deviceId) const;
@@ -84,10 +91,10 @@ private:
     std::atomic<bool> m_bClosed{false};
     std::atomic<bool> m_bLoginExpected{false};
 
-    // "ClientCore" writes m_nChanges and each Build under this lock, and other threads read them under it.
+    // "ClientCore" writes m_nLogins and each Build under this lock, and other threads read them under it.
     std::mutex m_mutex;
     Condition m_changed;
-    std::uint64_t m_nChanges = 0;
+    std::uint64_t m_nLogins = 0; ///< "login" events so far, whatever their code.
 };
 
 } // namespace netaccess_p2pquorvasdk

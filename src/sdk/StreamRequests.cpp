@@ -122,14 +122,18 @@ void VantriProImplement::SwitchAudio(const PlayParam& play, bool on)
 /// happen even when the stream is gone already: its own callback may have stopped it, and may still be running.
 void VantriProImplement::StopStream(std::string_view deviceId, const TaskMatch& match)
 {
+    std::shared_ptr<VantriProTask> stopped;
     const auto retire = [&] {
-        if (const auto task = m_mapLiveTask.Find(deviceId, match))
-            RetireStream(task);
+        if ((stopped = m_mapLiveTask.Find(deviceId, match)))
+            RetireStream(stopped);
     };
     // A start that failed for want of a running core has to give its channel back too.
     if (!m_pSdk->RunOnCore(retire))
         retire();
-    JoinRetired(IsInCallback() ? nullptr : match);
+    const bool inCallback = IsInCallback();
+    if (stopped && !inCallback)
+        stopped->RetryStop();
+    JoinRetired(inCallback ? nullptr : match);
 }
 
 /// On "ClientCore".

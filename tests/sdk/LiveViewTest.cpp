@@ -1,5 +1,7 @@
 #include "fixtures/HostFixture.h"
+#include "platform/Clock.h"
 #include "platform/P2pSessionMgr.h"
+#include "signalling/DebugLog.h"
 
 using namespace netaccess_p2pquorvasdk;
 using namespace testing;
@@ -116,6 +118,29 @@ TEST_F(LiveView, AudioIsSwitchedOnlyWhenTheObjectsFlagChanges)
     }
     Settle(recorder);
     EXPECT_EQ(recorder.Count(peers::kStopAudio), 2u);
+}
+
+TEST_F(LiveView, AudioIsAskedForFifteenTimesASecondApartWhileTheStreamWaitsForItsStart)
+{
+    recorder.Ignore(peers::kPlayLive);
+    recorder.AnswerWith(peers::kPlayAudio, peers::kPlayAudio + 1, "");
+    Window& window = NewWindow(recorder);
+    window.play.pfnStatus = nullptr; // no watchdog
+    ASSERT_EQ(window.StartVideo(), 0);
+    Settle(recorder); // The audio is open, so the core refuses to open it again.
+
+    SetDebugLogSwitch(1);
+    internal::CaptureStdout();
+    const std::int64_t began = MonotonicMs();
+    auto open = InBackground([&] { return window.OpenAudio(); });
+    const bool ended = SkipUntil([&] { return IsDone(open); }, 20s);
+    const std::int64_t took = MonotonicMs() - began;
+    const std::string log = internal::GetCapturedStdout();
+    SetDebugLogSwitch(0);
+
+    ASSERT_TRUE(ended);
+    EXPECT_EQ(TimesTakenUp(log, "cmd_play_live_audio"), 15u);
+    EXPECT_THAT(took, AllOf(Ge(14000), Lt(16000)));
 }
 
 TEST_F(LiveView, LateAnswersForAStoppedStreamDoNotCountForTheNext)

@@ -1,5 +1,6 @@
 #include "fixtures/HostFixture.h"
 #include "platform/Clock.h"
+#include "signalling/DebugLog.h"
 #include "support/Hex.h"
 
 using namespace netaccess_p2pquorvasdk;
@@ -127,6 +128,63 @@ TEST_F(Recordings, ASearchThatTheCoreDropsEndsWithNullAndLeavesTheNextItsAnswer)
     ASSERT_EQ(Search(window, 0, results), 0);
     EXPECT_EQ(results.Take().value().value().size(), 3u);
     EXPECT_EQ(otherResults.Size(), 0u);
+}
+
+TEST_F(Recordings, ARefusedStartIsTriedFifteenTimesASecondApartWhateverOtherDevicesSay)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(1, 60));
+    peers::Device& camera = cloud.AddDevice(peers::Camera());
+    Window& window = NewWindow(recorder);
+    Window& watcher = NewWindow(camera);
+    ASSERT_EQ(watcher.RestartDevice(&watcher.play), 0) << "so that the camera's events reach the host";
+    // While the search is unanswered, the core refuses a playback of its channel.
+    recorder.Ignore(peers::kSearchRecords);
+    ASSERT_EQ(Search(window, 0, results), 0);
+    ASSERT_TRUE(recorder.Take(peers::kSearchRecords));
+
+    SetDebugLogSwitch(1);
+    internal::CaptureStdout();
+    const std::int64_t began = MonotonicMs();
+    auto play = InBackground([&] { return Play(window, 0, 30); });
+    for (int step = 0; step < 200 && !IsDone(play); ++step) {
+        camera.Push(254, R"({"type":"alarm"})");
+        Settle(camera);
+        SkipTime(100ms);
+    }
+    const std::int64_t took = MonotonicMs() - began;
+    const std::string log = internal::GetCapturedStdout();
+    SetDebugLogSwitch(0);
+
+    EXPECT_EQ(play.get(), -1);
+    EXPECT_EQ(TimesTakenUp(log, "cmd_play_record_stream"), 15u);
+    EXPECT_THAT(took, AllOf(Ge(14000), Lt(16000)));
+
+    // A stop ends the wait between two tries at once.
+    auto again = InBackground([&] { return Play(window, 0, 30); });
+    EXPECT_TRUE(WaitFor([&] {
+        window.PlaybackStop();
+        return IsDone(again);
+    }));
+    EXPECT_EQ(again.get(), -1);
+}
+
+TEST_F(Recordings, AStopThatFindsNoSessionIsTriedOnceMoreASecondLater)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(1, 60));
+    Window& window = NewWindow(recorder);
+    ASSERT_EQ(Play(window, 0, 30), 0);
+    Settle(recorder);
+    cloud.gateway.ReportReset(recorder.LoginId());
+    Settle(cloud.AddDevice(peers::Camera()));
+
+    auto stop = InBackground([&] { return window.PlaybackStop(); });
+    EXPECT_FALSE(WaitFor([&] { return IsDone(stop); }, 50ms));
+    Window& other = NewWindow(recorder, 1);
+    ASSERT_EQ(other.RestartDevice(&other.play), 0) << "the session is built again meanwhile";
+    EXPECT_EQ(recorder.Count(peers::kStopRecord), 0u);
+    SkipTime(1s);
+    EXPECT_EQ(stop.get(), 0);
+    EXPECT_TRUE(recorder.Take(peers::kStopRecord));
 }
 
 TEST_F(Recordings, DownloadsAreWholeOnBothRoutesSideBySideAndForAHostThatStalls)

@@ -99,8 +99,14 @@ void VantriProPlaybackTask::Step()
 void VantriProPlaybackTask::StopTask()
 {
     Cancel();
-    if (m_bPlayRequested)
-        SendStop();
+    m_bStopRefused = m_bPlayRequested && SendStop() != 0;
+}
+
+/// The core refuses the stop while the device has no session, which another request may be building again meanwhile.
+void VantriProPlaybackTask::RetryStop()
+{
+    if (m_bStopRefused && m_sender.PauseBeforeRetry())
+        m_sender.Core().RunOnCore([this] { SendStop(); });
 }
 
 std::optional<std::size_t> VantriProPlaybackTask::FindRecord(std::uint32_t seconds) const
@@ -134,11 +140,12 @@ int VantriProPlaybackTask::OpenStream(const RecordRange& range)
 }
 
 /// On "ClientCore".
-void VantriProPlaybackTask::SendStop()
+int VantriProPlaybackTask::SendStop()
 {
     m_bStreamOpen = m_bAnswered = m_bHeld = false;
-    m_sender.SendNow(m_strDeviceId, Commands::StopRecord(m_stParam));
+    const int result = m_sender.SendNow(m_strDeviceId, Commands::StopRecord(m_stParam));
     m_request.onStopSent();
+    return result;
 }
 
 /// Under m_mutex.

@@ -34,6 +34,7 @@ public:
     void Step();
 
     void StopTask() override;
+    void RetryStop() override;
     bool OnMediaFrame(DataParam& frame) override;
     void OnPushMessage(const LocalPushMessage& message) override;
     void OnSessionLost(int code) override;
@@ -57,7 +58,7 @@ private:
     std::optional<std::size_t> FindRecord(std::uint32_t seconds) const;
     RecordRange RangeOf(std::size_t record, std::uint32_t fromSeconds) const;
     int OpenStream(const RecordRange& range);
-    void SendStop();
+    int SendStop();
     void StartAt(std::uint32_t seconds);
     void NoteChange();
 
@@ -85,6 +86,9 @@ private:
     bool m_bPauseRequested = false; ///< Until then, so does the answer to a pause.
     bool m_bWaitFirst = false;
     bool m_bHeld = false; ///< The last frame offered found no room.
+
+    /// Set by StopTask, for RetryStop.
+    std::atomic<bool> m_bStopRefused{false};
 
     // Under m_mutex
     std::deque<QueuedFrame> m_queue;

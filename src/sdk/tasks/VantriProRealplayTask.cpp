@@ -121,7 +121,13 @@ int VantriProRealplayTask::SwitchAudio(bool on)
 int VantriProRealplayTask::OpenAudioplay()
 {
     const auto attempt = [this] { return SwitchAudio(true) == 0 || !m_bWaitFirst ? 0 : -1; };
-    return RunUnlessCancelled(attempt) == 0 ? 0 : Deliver(kInsist, attempt);
+    // The first try starts no build: only a stream that still waits for its start is worth insisting on.
+    if (RunUnlessCancelled(attempt) == 0)
+        return 0;
+    // "ClientCore" cannot wait for the next try.
+    if (m_sender.Core().IsCoreThread() || !SleepFor(kRetryInterval))
+        return -1;
+    return Deliver(kInsist - kRetryInterval, attempt);
 }
 
 int VantriProRealplayTask::CtrlPTZ(const __tagNewP2pPtzParam& ptz)

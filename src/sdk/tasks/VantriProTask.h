@@ -25,6 +25,10 @@ public:
     /// Cancels the task and tells the device to end what the task has started.
     virtual void StopTask() { Cancel(); }
 
+    /// After StopTask, on a host thread outside its callbacks, where a wait is allowed: tries again what the stop
+    /// could not do at once.
+    virtual void RetryStop() {}
+
     /// False when there is no room for the frame yet.
     virtual bool OnMediaFrame(DataParam& /*frame*/) { return true; }
     virtual void OnPushMessage(const LocalPushMessage& /*message*/) {}
