@@ -282,13 +282,15 @@ TEST_F(LocalRoadTest, ALocalSessionStreamsToItsLinksAddressWhateverTheSearchSays
     ASSERT_TRUE(WaitFor([&] { return IsListed(); }));
     EXPECT_TRUE(playsOnTheLan()) << "after an answer without a port";
 
+    // Under Wine the source address of a datagram from 127.0.0.2 reads as 127.0.0.1, so the port has to differ too.
     constexpr std::uint32_t kSomeoneElse = peers::kLoopback + 1;
-    ASSERT_TRUE(cloud.search.Send(serial + R"(,"DevPort":80})", kSomeoneElse));
+    ASSERT_TRUE(cloud.search.Send(serial + R"(,"DevPort":81})", kSomeoneElse));
     ASSERT_TRUE(WaitFor([&] {
         std::string json;
-        return Sdk().GetLocalDevice(m_camera.Id().c_str(), json) == 0 && json.find("127.0.0.2") != std::string::npos;
+        return Sdk().GetLocalDevice(m_camera.Id().c_str(), json) == 0 &&
+               json.find(R"("dev_local_port":81)") != std::string::npos;
     }));
-    EXPECT_TRUE(playsOnTheLan()) << "after an answer from another address";
+    EXPECT_TRUE(playsOnTheLan()) << "after an answer that names another address";
 
     ASSERT_TRUE(SkipUntil([&] { return !IsListed(); }, 20s, 1s));
     EXPECT_TRUE(playsOnTheLan()) << "after the search has forgotten the device";
