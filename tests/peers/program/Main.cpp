@@ -1,6 +1,8 @@
 // The simulated cloud and its devices as a program, for the demo, the benchmarks and hosts in other processes.
 #include "peers/Cloud.h"
+#include "peers/DeviceMessages.h"
 #include "peers/DeviceNat.h"
+#include "support/Hex.h"
 
 #include <cstdio>
 #include <fstream>
@@ -16,6 +18,8 @@ Serves a simulated cloud until it is killed. Breaches of the protocol are printe
   --punch on|off      run a mapping server and no relay, and let every device punch and answer live requests only
                       then, so that streams take reliable UDP (off)
   --ready FILE        create this file once everything is up
+  --spoil-live HEX    answer the first live request, of any device, and every second one after it with this body
+                      (hex digits) in place of the real answer; given again, the bodies take turns; not with --punch on
   --camera ID         add a camera
   --recorder ID       add a recorder
 
@@ -34,6 +38,7 @@ struct Setup {
     std::vector<peers::DeviceOptions> devices;
     bool punch = false;
     std::string readyFile;
+    std::vector<std::string> spoiledLiveAnswers;
 };
 
 std::vector<std::string> ReadPictures(const std::string& path)
@@ -66,6 +71,7 @@ Setup ReadArguments(const std::vector<std::string>& arguments)
         {"--address", [&](Value ip) { setup.cloud.ip = setup.cloud.mapping.ip = next.lan.ip = MsIPv4StrToInt(ip); }},
         {"--punch", [&](Value punch) { setup.punch = Choose(punch, "on", "off"); }},
         {"--ready", [&](Value path) { setup.readyFile = path; }},
+        {"--spoil-live", [&](Value digits) { setup.spoiledLiveAnswers.push_back(Hex(digits)); }},
         {"--recorder", addDevice},
         {"--camera",
          [&](Value id) {
@@ -86,6 +92,8 @@ Setup ReadArguments(const std::vector<std::string>& arguments)
     };
     for (std::size_t at = 0; at < arguments.size(); at += 2)
         options.at(arguments[at])(arguments.at(at + 1));
+    if (setup.punch && !setup.spoiledLiveAnswers.empty())
+        throw std::invalid_argument("--spoil-live with --punch on");
     return setup;
 }
 
@@ -97,10 +105,20 @@ Setup ReadArguments(const std::vector<std::string>& arguments)
         cloud.Add<peers::MappingServer>(setup.cloud.mapping);
         cloud.relay.Refuse();
     }
+    std::size_t asked = 0;
     for (const peers::DeviceOptions& options : setup.devices) {
         peers::Device& device = cloud.AddDevice(options);
         if (setup.punch)
             cloud.Add<peers::DeviceNat>(device, peers::DeviceNatOptions{setup.cloud.mapping}).HoldLiveUntilVerified();
+        if (!setup.spoiledLiveAnswers.empty()) {
+            // On the loop, as are the scripts of every device, so the count needs no lock.
+            device.On(peers::kPlayLive, [&device, &spoiled = setup.spoiledLiveAnswers, &asked](const auto& request) {
+                const std::size_t number = asked++;
+                if (number % 2 != 0)
+                    return device.Serve(request);
+                device.Answer(request, peers::kPlayLive + 1, spoiled[number / 2 % spoiled.size()]);
+            });
+        }
     }
     if (!setup.readyFile.empty())
         std::ofstream(setup.readyFile) << "ready\n";
