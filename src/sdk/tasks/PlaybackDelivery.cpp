@@ -151,7 +151,8 @@ void VantriProPlaybackTask::ReopenStream(TaskLock& lock)
             from = m_resumePoint.Rewind();
         }
         onCore.unlock();
-        // A request whose stream has brought nothing is given up here, before the core's time-out would report it.
+        // A request whose stream has brought nothing is given up here, and the stop takes it back before the core
+        // could report its time-out.
         unanswered = std::exchange(m_bAwaitingFrames, false);
         // The device may remember the pause, and heartbeats keep a quiet link open for ever.
         stopFirst = resumed || m_bStreamOpen;

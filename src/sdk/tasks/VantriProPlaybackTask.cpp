@@ -144,8 +144,8 @@ int VantriProPlaybackTask::OpenStream(const RecordRange& range)
     return 0;
 }
 
-/// On "ClientCore". The stream lived in the device's session, so without one there is nothing to stop, and a search
-/// of the channel that the stop would drop belongs to another window.
+/// On "ClientCore". The stream lived in the device's session, so without one there is nothing to stop, nor a search of
+/// the channel for the stop to drop.
 int VantriProPlaybackTask::SendStop()
 {
     m_bStreamOpen = m_bAnswered = m_bHeld = m_bAwaitingFrames = false;
