@@ -11,7 +11,9 @@ enum StatusCode : int {
     /// The pair comes again whenever the stream is opened anew.
     kStatusConnected = 1,
     kStatusPlaying = 9,
-    /// No live frame for 15 s, and the stream could not be opened again. The library keeps trying until it is stopped.
+    /// No live frame for 15 s, and the stream could not be opened again. For a playback or download: the device
+    /// refused the request for it, did not answer, or its stream failed before the first frame; once for each request.
+    /// The library keeps trying until it is stopped.
     kStatusStreamLost = 10,
     /// The last frame of a recorded file has been delivered.
     kStatusFileEnd = 19,

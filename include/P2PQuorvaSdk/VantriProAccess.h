@@ -134,7 +134,10 @@ public:
     ///
     /// pfnData runs on the stream's own thread and may take its time: the device is held back and no frame is dropped.
     /// pfnStatus gets kStatusConnected and kStatusPlaying on "ClientCore", and kStatusFileEnd on the stream's thread.
-    /// A stream that brings nothing for 30 s is asked for again from the next 10 s step of the recording.
+    /// Each time the device refuses the stream, or it fails before its first frame, pfnStatus gets kStatusStreamLost:
+    /// on "ClientCore", or on the stream's thread for a request that is still unanswered when it is made again. A
+    /// stream that brings nothing for 30 s, a refused one too, is asked for again from the next 10 s step of the
+    /// recording.
     int PlaybackRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
 
     /// The same for a list, which is copied. Starts at the beginning of the recording that holds the range's start time
@@ -142,8 +145,8 @@ public:
     int PlaybackRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range, __tagKvRecordParam* list);
 
     /// As PlaybackRecord, but frames come as fast as pfnData takes them. In place of kStatusFileEnd, pfnData gets a
-    /// record without data that has kFrameEndOfDownload set. A download that brings nothing for 30 s is taken up again
-    /// just behind its last frame.
+    /// record without data that has kFrameEndOfDownload set; a refusal still reaches pfnStatus as kStatusStreamLost.
+    /// A download that brings nothing for 30 s is taken up again just behind its last frame.
     int DownloadRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
 
     /// Either stops the object's playback or download, and ends a start that is still waiting. Return 0.

@@ -67,6 +67,10 @@ public:
     /// False when the device has no session.
     bool DeleteSession(const std::string& deviceId);
 
+    /// Whether the device's session is built, so that a command reaches it. What lived in an earlier session has
+    /// ended with that one.
+    bool IsBuilt(const std::string& deviceId) const;
+
 private:
     /// One session, from the start of its build on.
     struct Build {
@@ -81,7 +85,6 @@ private:
         std::uint64_t logins = 0;
     };
 
-    bool IsBuilt(const std::string& deviceId) const;
     Progress Advance(const std::string& deviceId, const std::string& buildCommand, const Attempt& attempt);
     std::shared_ptr<Build> StartBuild(const std::string& deviceId, const std::string& command);
     void EndBuild(Build& build, int code);

@@ -66,8 +66,11 @@ VantriProPlaybackTask::Request VantriProImplement::RecordRequest(const PlayParam
 {
     VantriProPlaybackTask::Request request;
     request.range = {range.nFileType, range.nStartTime, range.nEndTime};
-    request.onStopSent = [this, deviceId = std::string(TextOf(play.szDeviceId)), channel = play.nChannel] {
-        AbandonSearch(deviceId, channel);
+    const std::string deviceId(TextOf(play.szDeviceId));
+    const int channel = play.nChannel;
+    request.onStopSent = [this, deviceId, channel] { AbandonSearch(deviceId, channel); };
+    request.isChannelFree = [this, deviceId, channel] {
+        return !StreamOn(deviceId, channel) && !m_mapSearchRecordTask.Find(deviceId, OnChannel(channel));
     };
     return request;
 }

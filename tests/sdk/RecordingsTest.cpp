@@ -168,23 +168,84 @@ TEST_F(Recordings, ARefusedStartIsTriedFifteenTimesASecondApartWhateverOtherDevi
     EXPECT_EQ(again.get(), -1);
 }
 
-TEST_F(Recordings, AStopThatFindsNoSessionIsTriedOnceMoreASecondLater)
+TEST_F(Recordings, AStopDuringASessionResetLeavesTheChannelToTheWindowThatTakesItNext)
 {
     peers::Device& recorder = cloud.AddDevice(RecorderWith(1, 60));
-    Window& window = NewWindow(recorder);
-    ASSERT_EQ(Play(window, 0, 30), 0);
-    Settle(recorder);
-    cloud.gateway.ReportReset(recorder.LoginId());
-    Settle(cloud.AddDevice(peers::Camera()));
+    const peers::Device& bystander = cloud.AddDevice(peers::Camera());
+    for (const bool nextPlays : {true, false}) {
+        SCOPED_TRACE(nextPlays ? "the next window plays" : "the next window searches");
+        Window& first = NewWindow(recorder);
+        ASSERT_EQ(Play(first, 0, 30), 0);
+        first.NextFrame();
+        cloud.gateway.ReportReset(recorder.LoginId());
+        Settle(bystander);
+        const std::size_t stops = recorder.Count(peers::kStopRecord);
 
-    auto stop = InBackground([&] { return window.PlaybackStop(); });
-    EXPECT_FALSE(WaitFor([&] { return IsDone(stop); }, 50ms));
-    Window& other = NewWindow(recorder, 1);
-    ASSERT_EQ(other.RestartDevice(&other.play), 0) << "the session is built again meanwhile";
-    EXPECT_EQ(recorder.Count(peers::kStopRecord), 0u);
-    SkipTime(1s);
-    EXPECT_EQ(stop.get(), 0);
-    EXPECT_TRUE(recorder.Take(peers::kStopRecord));
+        // The stream has gone with the session, so there is nothing left to stop, now or a second later.
+        auto stop = InBackground([&] { return first.PlaybackStop(); });
+        (void)WaitFor([&] { return IsDone(stop); }, 50ms);
+        Window& next = NewWindow(recorder);
+        std::optional<peers::DeviceMessage> search;
+        if (nextPlays) {
+            ASSERT_EQ(Play(next, 0, 30), 0);
+            next.NextFrame();
+        } else {
+            recorder.Ignore(peers::kSearchRecords);
+            ASSERT_EQ(Search(next, 0, results), 0);
+            ASSERT_TRUE(search = recorder.Take(peers::kSearchRecords));
+        }
+        SkipTime(1s);
+        EXPECT_EQ(stop.get(), 0);
+        Settle(recorder);
+
+        EXPECT_EQ(recorder.Count(peers::kStopRecord), stops);
+        if (nextPlays) {
+            EXPECT_EQ(recorder.OpenStreams().size(), 1u);
+            EXPECT_EQ(next.statuses.Size(), 2u) << "connected and playing, and nothing since";
+            next.PlaybackStop();
+        } else {
+            recorder.Serve(*search);
+            EXPECT_THAT(results.Take().value(), Optional(SizeIs(1)));
+            recorder.On(peers::kSearchRecords, nullptr);
+        }
+    }
+}
+
+TEST_F(Recordings, APlaybackOrDownloadThatTheDeviceRefusesIsReportedOnceForEachRequest)
+{
+    struct Case {
+        const char* name;
+        std::function<void(peers::Device&)> refuse;
+        std::size_t reportedLater; ///< Requests that are reported only when the next goes out.
+    };
+    const Case cases[] = {
+        {"too many playbacks", [](peers::Device& device) { device.Refuse(peers::kPlayRecord, 34); }, 0},
+        {"no permission", [](peers::Device& device) { device.Refuse(peers::kPlayRecord, 3); }, 0},
+        {"no answer", [](peers::Device& device) { device.Ignore(peers::kPlayRecord); }, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        peers::Device& recorder = cloud.AddDevice(RecorderWith(1, 60, "NVR0000000000" + std::to_string(&c - cases)));
+        c.refuse(recorder);
+        Window& playback = NewWindow(recorder, 0);
+        Window& download = NewWindow(recorder, 1);
+        ASSERT_EQ(Play(playback, 0, 30), 0);
+        ASSERT_EQ(Download(download, 0, 30), 0);
+
+        // Each is asked for again 30 s after its request.
+        for (std::size_t requests = 1; requests <= 3; ++requests) {
+            ASSERT_TRUE(SkipUntil([&] { return recorder.Count(peers::kPlayRecord) == 2 * requests; }, 40s, 1s));
+            Settle(recorder);
+            for (const Window* window : {&playback, &download}) {
+                EXPECT_THAT(window->statuses.Items(),
+                            AllOf(SizeIs(requests - c.reportedLater), Each(kStatusStreamLost)))
+                    << "channel " << window->play.nChannel;
+            }
+        }
+        EXPECT_EQ(download.frames.Size(), 0u) << "no end mark for a download that never began";
+        playback.PlaybackStop();
+        download.DownloadStop();
+    }
 }
 
 TEST_F(Recordings, DownloadsAreWholeOnBothRoutesSideBySideAndForAHostThatStalls)

@@ -138,6 +138,7 @@ void VantriProPlaybackTask::ReopenStream(TaskLock& lock)
 
     std::uint32_t from = 0;
     bool stopFirst = false;
+    bool unanswered = false;
     const auto leaveStream = [&] {
         TaskLock onCore(m_mutex);
         if (!resumed && MonotonicMs() < RefreshTime())
@@ -150,13 +151,20 @@ void VantriProPlaybackTask::ReopenStream(TaskLock& lock)
             from = m_resumePoint.Rewind();
         }
         onCore.unlock();
+        // A request whose stream has brought nothing is given up here, and the stop takes it back before the core
+        // could report its time-out.
+        unanswered = std::exchange(m_bAwaitingFrames, false);
         // The device may remember the pause, and heartbeats keep a quiet link open for ever.
         stopFirst = resumed || m_bStreamOpen;
         if (stopFirst)
             SendStop();
         return 0;
     };
-    if (RunUnlessCancelled(leaveStream) == 0 && (!stopFirst || SleepFor(kBetweenStreams)))
+    if (RunUnlessCancelled(leaveStream) != 0)
+        return;
+    if (unanswered)
+        ReportStatus(kStatusStreamLost);
+    if (!stopFirst || SleepFor(kBetweenStreams))
         RefreshPlayback(from);
 }
 
@@ -171,7 +179,7 @@ void VantriProPlaybackTask::RefreshPlayback(std::uint32_t fromSeconds)
     Deliver(kTryOnce, [&] {
         if (Send(Commands::PlayRecord(m_stParam, range)) != 0)
             return -1;
-        m_bStreamOpen = true;
+        m_bStreamOpen = m_bAwaitingFrames = true;
         return 0;
     });
 }

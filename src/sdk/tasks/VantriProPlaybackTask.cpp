@@ -102,11 +102,16 @@ void VantriProPlaybackTask::StopTask()
     m_bStopRefused = m_bPlayRequested && SendStop() != 0;
 }
 
-/// The core refuses the stop while the device has no session, which another request may be building again meanwhile.
+/// A session that refused the stop may still hold the stream. Once another window has the channel, though, what the
+/// session holds there is that window's.
 void VantriProPlaybackTask::RetryStop()
 {
-    if (m_bStopRefused && m_sender.PauseBeforeRetry())
-        m_sender.Core().RunOnCore([this] { SendStop(); });
+    if (!m_bStopRefused || !m_sender.PauseBeforeRetry())
+        return;
+    m_sender.Core().RunOnCore([this] {
+        if (m_request.isChannelFree())
+            SendStop();
+    });
 }
 
 std::optional<std::size_t> VantriProPlaybackTask::FindRecord(std::uint32_t seconds) const
@@ -132,18 +137,22 @@ int VantriProPlaybackTask::OpenStream(const RecordRange& range)
 {
     if (Send(Commands::PlayRecord(m_stParam, range)) != 0)
         return -1;
-    m_bPlayRequested = m_bStreamOpen = m_bWaitFirst = true;
+    m_bPlayRequested = m_bStreamOpen = m_bWaitFirst = m_bAwaitingFrames = true;
     m_bAnswered = false;
     const TaskLock lock(m_mutex);
     StartAt(range.nStartTime);
     return 0;
 }
 
-/// On "ClientCore".
+/// On "ClientCore". The stream lived in the device's session, so without one there is nothing to stop, nor a search of
+/// the channel for the stop to drop.
 int VantriProPlaybackTask::SendStop()
 {
-    m_bStreamOpen = m_bAnswered = m_bHeld = false;
+    m_bStreamOpen = m_bAnswered = m_bHeld = m_bAwaitingFrames = false;
+    if (!m_sender.IsBuilt(m_strDeviceId))
+        return 0;
     const int result = m_sender.SendNow(m_strDeviceId, Commands::StopRecord(m_stParam));
+    // The session drops the search before it tells the device, so also when that fails.
     m_request.onStopSent();
     return result;
 }
@@ -169,6 +178,7 @@ void VantriProPlaybackTask::NoteChange()
 bool VantriProPlaybackTask::OnMediaFrame(DataParam& frame)
 {
     m_bAnswered = true;
+    m_bAwaitingFrames = false;
     if (std::exchange(m_bWaitFirst, false))
         OnMediaStarted();
 
@@ -210,15 +220,23 @@ void VantriProPlaybackTask::OnPushMessage(const LocalPushMessage& message)
 
 void VantriProPlaybackTask::OnSessionLost(int /*code*/)
 {
+    m_bAwaitingFrames = false;
     OnStreamEnd();
 }
 
+/// A refusal, or a stream that failed before its first frame, is told to the host each time; the delivery asks again
+/// when the stream has been quiet for long enough. A stream that breaks later is only asked for again.
 void VantriProPlaybackTask::OnPlayingPercent(const LocalPushMessage& message)
 {
     if (message.nKind == LocalPushMessageKind::RecordPlayingPercent) {
         m_bAnswered = true;
-        if (message.nCode != 0)
+        if (message.nCode != 0) {
+            const bool refused = std::exchange(m_bAwaitingFrames, false);
             OnStreamEnd();
+            if (refused)
+                ReportStatus(kStatusStreamLost);
+            return;
+        }
     }
     if (message.SaysStreamAccepted()) {
         m_bWaitFirst = false;

@@ -21,6 +21,10 @@ public:
 
         /// Runs on "ClientCore" after each stop command, with which the core silently drops a search of the channel.
         std::function<void()> onStopSent;
+
+        /// Runs on "ClientCore": whether no other stream or search of the device has taken the channel since this
+        /// task left it. A stop would end theirs.
+        std::function<bool()> isChannelFree;
     };
 
     VantriProPlaybackTask(CommandSender& sender, const PlayParam& play, Request request);
@@ -86,6 +90,8 @@ private:
     bool m_bPauseRequested = false; ///< Until then, so does the answer to a pause.
     bool m_bWaitFirst = false;
     bool m_bHeld = false; ///< The last frame offered found no room.
+    /// A request for the stream has gone out and no frame has come since, so a failure is that request's.
+    bool m_bAwaitingFrames = false;
 
     /// Set by StopTask, for RetryStop.
     std::atomic<bool> m_bStopRefused{false};
