@@ -326,11 +326,11 @@ TEST_F(LiveView, AnIntercomThatEndsWithItsSessionIsReportedOnceAndMayStartAgain)
             if (!answered)
                 recorder.Ignore(peers::kOpenRecorderTalk);
             ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
+            ASSERT_TRUE(recorder.Take(peers::kOpenRecorderTalk));
             if (answered) {
                 EXPECT_EQ(window.NextStatus(), kStatusIntercomAccepted);
                 ASSERT_TRUE(recorder.opened.Take());
             } else {
-                ASSERT_TRUE(recorder.Take(peers::kOpenRecorderTalk));
                 recorder.On(peers::kOpenRecorderTalk, nullptr);
             }
 
@@ -341,6 +341,7 @@ TEST_F(LiveView, AnIntercomThatEndsWithItsSessionIsReportedOnceAndMayStartAgain)
             ASSERT_TRUE(SkipUntil([&] { return cloud.gateway.Clients() == 1; }, 30s, 250ms));
 
             ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
+            ASSERT_TRUE(recorder.Take(peers::kOpenRecorderTalk));
             EXPECT_EQ(window.NextStatus(), kStatusIntercomAccepted);
             ASSERT_TRUE(recorder.opened.Take());
             input.pData = fresh.data();
