@@ -20,7 +20,9 @@ enum StatusCode : int {
     kStatusIntercomAccepted = 20,
     kStatusIntercomBusy = 21, ///< Another client is talking to the recorder.
     kStatusIntercomUnsupported = 22,
+    /// Refused, or an accepted intercom has ended: the recorder closed it, or the session with the device was lost.
     kStatusIntercomFailed = 23,
+    /// No answer within 30 s, or the session with the device was lost before the answer came.
     kStatusIntercomTimeout = 24,
 };
 

@@ -113,9 +113,16 @@ public:
 
     /// Asks the recorder for two-way audio. *Connects*. Returns 0 when sent. The answer reaches pfnStatus as one of the
     /// kStatusIntercom codes, and the recorder's audio pfnIntercomAudio, both on "ClientCore".
+    ///
+    /// An accepted intercom that ends by itself reports kStatusIntercomFailed: the recorder closed the talk, or the
+    /// session with the device was lost (the device reset it, or the link to the cloud broke). A start that is still
+    /// waiting for its answer when the session is lost reports kStatusIntercomTimeout. Either way the end is reported
+    /// once, never after StopIntercom or Uninit, and a new start may follow at once.
     int StartIntercom(__tagNewP2PPlayParam* play, __tagNewP2pTalkParam* unused);
 
-    /// Queues 8000 Hz 16-bit mono audio as two equal halves, without blocking. Returns -1 without an intercom.
+    /// Queues 8000 Hz 16-bit mono audio as two equal halves, without blocking. Audio is lost until the recorder has
+    /// accepted the intercom. Returns -1 without an intercom, and once pfnStatus has had any code but
+    /// kStatusIntercomAccepted: that intercom has ended.
     int InputIntercomData(__tagNewP2PDataParam* audio);
 
     /// Stops the intercom of the object's device. Returns -1 when there was none, or it had already ended.

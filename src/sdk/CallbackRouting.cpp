@@ -169,6 +169,9 @@ void VantriProImplement::OnSessionsLost(const std::optional<std::string>& device
     takeFrom(m_mapStatusTask);
     takeFrom(m_mapParamTask);
     takeFrom(m_mapSearchRecordTask);
+    // They stay filed, as after any other end, so that a stop still finds them.
+    for (const auto& task : Select(m_mapIntercomTask, deviceId))
+        affected.push_back(task);
     for (const auto& task : affected)
         task->OnSessionLost(code);
 }

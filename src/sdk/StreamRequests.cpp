@@ -181,10 +181,7 @@ int VantriProImplement::StartIntercom(const PlayParam& play)
 int VantriProImplement::InputIntercomData(const PlayParam& play, std::string_view audio)
 {
     const auto task = m_mapIntercomTask.Find(TextOf(play.szDeviceId));
-    if (!task)
-        return -1;
-    task->InputIntercomData(audio);
-    return 0;
+    return task && task->InputIntercomData(audio) ? 0 : -1;
 }
 
 int VantriProImplement::StopIntercom(const PlayParam& play)

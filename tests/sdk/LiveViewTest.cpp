@@ -293,9 +293,9 @@ TEST_F(LiveView, AnIntercomThatTheRecorderEndsIsReportedAndMayStartAgainAtOnce)
 
     recorder.HangUpMedia(255);
     EXPECT_EQ(window.NextStatus(), kStatusIntercomFailed);
-    // What the host says before it hears of the end goes nowhere.
+    // What the host says after the end goes nowhere.
     input.pData = stale.data();
-    window.InputIntercomData(&input);
+    EXPECT_EQ(window.InputIntercomData(&input), -1);
 
     ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
     EXPECT_EQ(window.NextStatus(), kStatusIntercomAccepted);
@@ -306,6 +306,57 @@ TEST_F(LiveView, AnIntercomThatTheRecorderEndsIsReportedAndMayStartAgainAtOnce)
     EXPECT_EQ(window.StopIntercom(), 0);
     EXPECT_TRUE(recorder.Take(peers::kCloseRecorderTalk));
     EXPECT_THAT(window.statuses.Items(), IsEmpty());
+}
+
+TEST_F(LiveView, AnIntercomThatEndsWithItsSessionIsReportedOnceAndMayStartAgain)
+{
+    const std::pair<const char*, std::function<void()>> losses[] = {
+        {"device reset", [&] { cloud.gateway.ReportReset(recorder.LoginId()); }},
+        {"gateway hang-up", [&] { cloud.gateway.HangUp(); }},
+    };
+    const peers::Device& camera = cloud.AddDevice(peers::Camera());
+    std::string stale = peers::Pattern(4, 400);
+    std::string fresh = peers::Pattern(5, 400);
+    __tagNewP2PDataParam input{};
+    input.nDataLen = 400;
+    for (const auto& [loss, lose] : losses) {
+        for (const bool answered : {true, false}) {
+            SCOPED_TRACE(std::string(loss) + (answered ? ", while talking" : ", while the start waits"));
+            Window& window = NewWindow(recorder);
+            if (!answered)
+                recorder.Ignore(peers::kOpenRecorderTalk);
+            ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
+            ASSERT_TRUE(recorder.Take(peers::kOpenRecorderTalk));
+            if (answered) {
+                EXPECT_EQ(window.NextStatus(), kStatusIntercomAccepted);
+                ASSERT_TRUE(recorder.opened.Take());
+            } else {
+                recorder.On(peers::kOpenRecorderTalk, nullptr);
+            }
+
+            lose();
+            EXPECT_EQ(window.NextStatus(), answered ? kStatusIntercomFailed : kStatusIntercomTimeout);
+            input.pData = stale.data();
+            EXPECT_EQ(window.InputIntercomData(&input), -1);
+            ASSERT_TRUE(SkipUntil([&] { return cloud.gateway.Clients() == 1; }, 30s, 250ms));
+
+            ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
+            ASSERT_TRUE(recorder.Take(peers::kOpenRecorderTalk));
+            EXPECT_EQ(window.NextStatus(), kStatusIntercomAccepted);
+            ASSERT_TRUE(recorder.opened.Take());
+            input.pData = fresh.data();
+            EXPECT_EQ(window.InputIntercomData(&input), 0);
+            EXPECT_EQ(recorder.talk.Take().value().bytes, fresh.substr(0, 200)) << "nothing of the lost talk is left";
+            EXPECT_EQ(recorder.talk.Take().value().bytes, fresh.substr(200));
+            EXPECT_EQ(window.StopIntercom(), 0);
+            EXPECT_TRUE(recorder.Take(peers::kCloseRecorderTalk));
+            // Neither the lost start's time-out nor a later loss reaches a stopped intercom.
+            SkipTime(31s);
+            cloud.gateway.ReportReset(recorder.LoginId());
+            Settle(camera);
+            EXPECT_THAT(window.statuses.Items(), IsEmpty());
+        }
+    }
 }
 
 TEST_F(LiveView, IntercomRefusalsBecomeStatusCodesOfTheLatestStart)

@@ -33,6 +33,7 @@ int VantriProIntercomTask::StartIntercom(const std::function<void()>& onSent)
     const int result = Deliver(kTryOnce, [&] {
         if (Send(command) != 0)
             return -1;
+        m_phase = Phase::Asked;
         onSent();
         return 0;
     });
@@ -50,13 +51,16 @@ int VantriProIntercomTask::StopIntercom()
     return result;
 }
 
-void VantriProIntercomTask::InputIntercomData(std::string_view audio)
+bool VantriProIntercomTask::InputIntercomData(std::string_view audio)
 {
+    if (m_phase == Phase::Ended)
+        return false;
     const std::size_t half = audio.size() / 2;
     if (half == 0)
-        return;
+        return true;
     for (const char* piece : {audio.data(), audio.data() + half})
         m_sender.Core().PutMediaFrame(m_strDeviceId.c_str(), Channel(), piece, static_cast<int>(half));
+    return true;
 }
 
 bool VantriProIntercomTask::OnMediaFrame(DataParam& frame)
@@ -67,7 +71,17 @@ bool VantriProIntercomTask::OnMediaFrame(DataParam& frame)
 
 void VantriProIntercomTask::OnPushMessage(const LocalPushMessage& message)
 {
+    m_phase = message.nCode == 0 ? Phase::Talking : Phase::Ended;
     ReportStatus(StatusOf(message.nCode));
+}
+
+void VantriProIntercomTask::OnSessionLost(int /*code*/)
+{
+    const Phase was = m_phase.exchange(Phase::Ended);
+    if (was == Phase::Asked)
+        ReportStatus(kStatusIntercomTimeout);
+    else if (was == Phase::Talking)
+        ReportStatus(kStatusIntercomFailed);
 }
 
 } // namespace netaccess_p2pquorvasdk
