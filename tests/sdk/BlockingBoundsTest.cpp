@@ -74,15 +74,22 @@ std::vector<Bounded> Table()
          {[](Pair& p) { return Search(p.first); }, [](Pair& p) { return Play(p.second); }}},
         // Those that the session alone holds up.
         {"live", 15200ms, nullptr, {}, {[](Pair& p) { return p.first.StartVideo(); }}},
-        {"second live", 15200ms, nullptr, {peers::kPlayLive},
+        {"second live",
+         15200ms,
+         nullptr,
+         {peers::kPlayLive},
          {[](Pair& p) { return p.first.StartVideo(); }, [](Pair& p) { return p.second.StartVideo(); }}},
         {"download", 15s, nullptr, {}, {[](Pair& p) {
              auto range = RecordedRange(0, 60);
              return p.first.DownloadRecord(&p.first.play, &range);
          }}},
-        {"status", 30s, nullptr, {peers::kStreamInfo}, {[](Pair& p) { return p.first.GetSessionStatus(&p.first.play); }}},
+        {"status", 30s, nullptr, {peers::kStreamInfo}, {[](Pair& p) {
+             return p.first.GetSessionStatus(&p.first.play);
+         }}},
         {"intercom", 15s, nullptr, {}, {[](Pair& p) { return p.first.StartIntercom(&p.first.play, nullptr); }}},
-        {"channel", 15s, nullptr, {}, {[](Pair& p) { return p.first.GetChannelName(&p.first.play, nullptr, nullptr); }}},
+        {"channel", 15s, nullptr, {}, {[](Pair& p) {
+             return p.first.GetChannelName(&p.first.play, nullptr, nullptr);
+         }}},
         {"setting", 15s, nullptr, {}, {[](Pair& p) { return p.first.RestartDevice(&p.first.play); }}},
     };
 }
