@@ -22,9 +22,11 @@ class VantriProImplement;
 /// it does not mean that the device agreed.
 ///
 /// **Blocking.** Every method but the two that queue audio, OneByOne and P2PSearchDevice waits for the library's
-/// network thread, "ClientCore", for a moment. A method marked *connects* also waits, up to 15 s, for a login that is
-/// under way and for a session with the device; it fails at once when the device is unknown or refuses the account. One
-/// marked *insists* also waits out a lost login or a busy channel within that time.
+/// network thread, "ClientCore", to come round: for a moment, or for as long as a callback of the host that runs there
+/// meanwhile. That wait comes on top of the longest block that each method states. A method marked *connects* also
+/// waits for a login that is under way and for a session with the device; it fails at once when the device is unknown
+/// or refuses the account. One marked *insists* also waits out a lost login or a busy channel, and asks again each
+/// second. Either returns within 15 s of its call, all waits and tries included, unless it says otherwise.
 ///
 /// **Callbacks** run on "ClientCore" or on a thread of their own task, and may start before the method that asked for
 /// them returns. While one runs on "ClientCore" all devices wait, so keep it short. Never call a method while holding
@@ -47,7 +49,7 @@ public:
 
     /// Starts the library and its login to the cloud, which then goes on, and is kept up, in the background. Reads
     /// params.ini beside the executable. Blocks while it finds the host's local and public address, which can take some
-    /// seconds. Returns 0 when the login has started; once it has, another call changes nothing.
+    /// seconds: about 20 s at most. Returns 0 when the login has started; once it has, another call changes nothing.
     /// Call it while no other thread of the host is in a method.
     static int Init();
 
@@ -65,22 +67,24 @@ public:
     /// the callback runs once, on a thread of its own. Returns -1 while an earlier call's callback has not returned.
     int P2PSearchDevice(P2PDeviceListCallback callback, void* user);
 
-    /// Asks whether the channel can be reached. *Connects, insists*, then waits up to 15 s for the answer. Returns a
-    /// SessionCode, or -1 when there was no answer. A channel that plays live, or that answered 0 earlier in the same
-    /// session, gives 0 without being asked.
+    /// Asks whether the channel can be reached. *Connects, insists*, then waits up to 15 s for the answer, so it
+    /// returns within 30 s. Returns a SessionCode, or -1 when there was no answer. A channel that plays live, or that
+    /// answered 0 earlier in the same session, gives 0 without being asked.
     int GetSessionStatus(__tagNewP2PPlayParam* play);
 
     // ---- Live view ----
 
-    /// Starts live video and, 200 ms later, its audio. *Connects, insists*, and blocks for those 200 ms.
-    /// Returns 0 when the request was sent and not refused in that time, and also, starting nothing, when the channel
-    /// already carries a stream. After -1 there is nothing to stop.
+    /// Starts live video and, 200 ms later, its audio. *Connects, insists*, and blocks for those 200 ms, so it returns
+    /// within 15.2 s. Returns 0 when the request was sent and not refused in that time, and also, starting nothing,
+    /// when the channel already carries a stream; while that stream's own start is still under way, the call waits for
+    /// it and returns its result. After -1 there is nothing to stop.
     ///
     /// pfnData and pfnStatus run on "ClientCore". When pfnStatus is set, a stream that brings no frame for 15 s is
     /// opened again; if that fails, pfnStatus gets kStatusStreamLost on the stream's own thread.
     int P2PStartVideo(__tagNewP2PPlayParam* play);
 
-    /// Stops the object's live stream, and ends a P2PStartVideo that is still waiting. Returns 0.
+    /// Stops the object's live stream, and ends a P2PStartVideo that is still waiting. Waits only for a callback of the
+    /// stream in progress. Returns 0.
     int P2PStopVideo();
 
     /// Switch the audio of the live stream on the object's device and channel, unless the object's bAudioOpen says that
@@ -88,8 +92,8 @@ public:
     int P2POpenAudio();
     int P2PCloseAudio();
 
-    /// Switch the audio of the object's live stream, whatever bAudioOpen says. OpenAudio *insists* until the device has
-    /// accepted the stream. Return 0.
+    /// Switch the audio of the object's live stream, whatever bAudioOpen says. OpenAudio *insists*, within 15 s, until
+    /// the device has accepted the stream. Return 0.
     int OpenAudio();
     int CloseAudio();
 
@@ -156,7 +160,9 @@ public:
     /// A download that brings nothing for 30 s is taken up again just behind its last frame.
     int DownloadRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
 
-    /// Either stops the object's playback or download, and ends a start that is still waiting. Return 0.
+    /// Either stops the object's playback or download, and ends a start that is still waiting. When the device has lost
+    /// its session, the stop is sent once more a second later, so either returns within 1 s, and waits besides for a
+    /// callback of the stream in progress. Return 0.
     int PlaybackStop();
     int DownloadStop();
 
@@ -167,12 +173,12 @@ public:
     /// While paused, lets frames through up to and including one video frame. Does not block. Returns 0.
     int OneByOne(int unused);
 
-    /// Jumps to a time within the list being played. *Insists*, for up to 9 s. Returns 0 when sent, and -1, changing
-    /// nothing, also without a list and for a time that no recording of the list holds.
+    /// Jumps to a time within the list being played. *Connects, insists*, and returns within 9 s. Returns 0 when sent,
+    /// and -1, changing nothing, also without a list and for a time that no recording of the list holds.
     int PlaybackSeek(unsigned int time);
 
-    /// Sets a PlaySpeed. *Insists*, for up to 9 s. Each step from -1 to -4 halves the speed, without telling the
-    /// device; a value above 1 is ignored. Returns 0.
+    /// Sets a PlaySpeed. *Connects, insists*, and returns within 9 s. Each step from -1 to -4 halves the speed, without
+    /// telling the device; a value above 1 is ignored. Returns 0.
     int PlaybackSpeed(int speed);
 
     // ---- Reading settings ----

@@ -6,7 +6,6 @@ namespace netaccess_p2pquorvasdk {
 
 namespace {
 
-constexpr std::int64_t kConnectMs = 15000;
 constexpr std::int64_t kRetryMs = kRetryInterval.count();
 
 /// The end of a build that got no answer of its own, because the gateway link or the session was taken away.
@@ -25,13 +24,13 @@ int CommandSender::SendNow(const std::string& deviceId, const std::string& comma
 }
 
 int CommandSender::Deliver(const PlayParam& device, Patience patience, const Attempt& attempt,
-                           const std::atomic<bool>* stop)
+                           const std::atomic<bool>* stop, std::int64_t startedMs)
 {
     const std::string deviceId(TextOf(device.szDeviceId));
     const std::string buildCommand = Commands::BuildSession(device);
     const auto abandoned = [&] { return m_bClosed || (stop && *stop); };
-    const std::int64_t began = MonotonicMs();
-    std::int64_t triesLeft = 1 + patience / kRetryInterval;
+    // One limit for the whole call, so that waiting for the session leaves the tries less time, not more.
+    const std::int64_t deadline = startedMs + patience.limit.count();
 
     for (;;) {
         Progress progress;
@@ -47,15 +46,14 @@ int CommandSender::Deliver(const PlayParam& device, Patience patience, const Att
         const std::int64_t now = MonotonicMs();
         std::unique_lock<std::mutex> lock(m_mutex);
         if (progress.state == Progress::Refused) {
-            if (--triesLeft == 0)
+            if (!patience.insist || now + kRetryMs >= deadline)
                 return -1;
             // Whatever happens meanwhile, only a stop cuts the interval short.
             m_changed.WaitUntil(lock, now + kRetryMs, abandoned);
             continue;
         }
         if (progress.state == Progress::Offline) {
-            const std::int64_t deadline = began + (m_bLoginExpected ? kConnectMs : patience.count());
-            if (now >= deadline)
+            if (now >= deadline || !(patience.insist || m_bLoginExpected))
                 return -1;
             // Only a login makes a build possible.
             m_changed.WaitUntil(lock, std::min(deadline, now + kRetryMs),
@@ -63,7 +61,7 @@ int CommandSender::Deliver(const PlayParam& device, Patience patience, const Att
             continue;
         }
         const Build& build = *progress.build;
-        m_changed.WaitUntil(lock, began + kConnectMs, [&] { return abandoned() || build.code; });
+        m_changed.WaitUntil(lock, deadline, [&] { return abandoned() || build.code; });
         if (!build.code)
             return -1;
         // The refusal of another account says nothing about this one.

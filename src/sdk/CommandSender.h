@@ -17,12 +17,22 @@
 
 namespace netaccess_p2pquorvasdk {
 
-/// For how long a command that is refused, or finds no login, is tried again. Tries are kRetryInterval apart, so a
-/// patience allows one try more than the intervals that it holds.
-using Patience = std::chrono::milliseconds;
-constexpr Patience kRetryInterval{1000};
-constexpr Patience kTryOnce{0};
-constexpr Patience kInsist = 14 * kRetryInterval;
+constexpr std::chrono::milliseconds kRetryInterval{1000};
+
+/// How long a blocking call may take in all, counted from its start: the waits for a login and for a session, and
+/// every try, begin and end within the limit. A call that insists makes a refused attempt again, kRetryInterval
+/// after the last, while that is still before the limit; one that does not gives up at the first refusal and
+/// waits for a login only while one is under way.
+struct Patience {
+    std::chrono::milliseconds limit;
+    bool insist = false;
+};
+
+/// The limit of a call that connects: a login under way and a session being built get this long.
+constexpr std::chrono::milliseconds kConnectLimit{15000};
+constexpr Patience kTryOnce{kConnectLimit, false};
+/// Fifteen tries, a second apart.
+constexpr Patience kInsist{kConnectLimit, true};
 
 class CommandSender {
 public:
@@ -38,12 +48,13 @@ public:
     /// Sends the command if the device has a session. Never starts a build and never waits for one.
     int SendNow(const std::string& deviceId, const std::string& command);
 
-    /// Sees to the device's session and makes the attempt. Returns 0, -1, or the code of a build that failed.
-    /// Gives up when `stop` is set (call Wake after setting it), and on "ClientCore" where it would have to wait.
-    /// A refused attempt is made again a full interval later, whatever happens meanwhile but a stop: what other
-    /// devices report says nothing about this one.
+    /// Sees to the device's session and makes the attempt. Returns 0, -1, or the code of a build that failed, by
+    /// `startedMs` plus the patience's limit, and later only by the time that "ClientCore" takes to run an attempt
+    /// begun before then. Gives up when `stop` is set (call Wake after setting it), and on "ClientCore" where it
+    /// would have to wait. A refused attempt is made again a full interval later, whatever happens meanwhile but a
+    /// stop: what other devices report says nothing about this one.
     int Deliver(const PlayParam& device, Patience patience, const Attempt& attempt,
-                const std::atomic<bool>* stop = nullptr);
+                const std::atomic<bool>* stop = nullptr, std::int64_t startedMs = MonotonicMs());
 
     /// Waits one retry interval, off "ClientCore". False when closed before or meanwhile.
     bool PauseBeforeRetry();

@@ -111,7 +111,10 @@ private:
     /// Runs about once a millisecond.
     void Disturb()
     {
-        SkipTime(std::chrono::milliseconds(m_dice.OneIn(500) ? 16000 : m_dice.Below(80)));
+        const bool longSkip = m_dice.OneIn(500);
+        if (longSkip)
+            m_pHost->NoteLongSkip();
+        SkipTime(std::chrono::milliseconds(longSkip ? 16000 : m_dice.Below(80)));
         if (m_dice.OneIn(100))
             Heal();
         if (!m_dice.OneIn(15))
@@ -194,5 +197,9 @@ int main(int argc, char** argv)
         stress.RunRound(left <= kRound);
     std::fprintf(stderr, "%" PRIu64 " calls, %" PRIu64 " callbacks\n", stress.Host().Calls(),
                  stress.Host().Callbacks());
+    std::fputs("longest blocks, in ms:", stderr);
+    for (const auto& [name, ms] : stress.Host().LongestBlocks())
+        std::fprintf(stderr, " %s %lld", name.c_str(), static_cast<long long>(ms));
+    std::fputs("\n", stderr);
     return EXIT_SUCCESS;
 }

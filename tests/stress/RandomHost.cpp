@@ -1,5 +1,6 @@
 #include "stress/RandomHost.h"
 
+#include "platform/Clock.h"
 #include "platform/P2pSessionMgr.h"
 #include "sdk/HostRecords.h"
 
@@ -11,6 +12,17 @@ using namespace netaccess_p2pquorvasdk;
 namespace {
 
 constexpr auto kEpoch = static_cast<std::uint32_t>(peers::kEpochMs / 1000);
+
+// The longest blocks that the header states. The clock runs here many times faster than real time, so the moment that
+// "ClientCore" takes to come round, which every bound leaves out, counts for seconds: that much more is allowed. A call
+// that only waits for that moment is measured but not judged, and nor is a stop, which also waits for a callback in
+// progress, and the callbacks here make calls of their own.
+constexpr std::int64_t kConnectsMs = 15000;
+constexpr std::int64_t kLiveMs = 15200;
+constexpr std::int64_t kControlMs = 9000;
+constexpr std::int64_t kStatusMs = 30000;
+constexpr std::int64_t kUnjudged = -1;
+constexpr std::int64_t kLateWakeMs = 3000;
 
 /// Reads all that a callback was handed, for the sanitizers to check.
 template <class Record>
@@ -29,6 +41,30 @@ std::string BytesOf(const DataParam* frame)
 RandomHost::RandomHost(std::vector<peers::DeviceOptions> devices, std::uint32_t seed)
     : m_devices(std::move(devices)), m_nNextSeed(seed)
 {
+}
+
+void RandomHost::Time(const Bounded& bounded)
+{
+    const std::uint64_t skips = m_nLongSkips.load();
+    const std::int64_t began = MonotonicMs();
+    bounded.call();
+    const std::int64_t took = MonotonicMs() - began;
+    if (m_nLongSkips.load() != skips)
+        return;
+    if (bounded.boundMs != kUnjudged && took > bounded.boundMs + kLateWakeMs) {
+        std::fprintf(stderr, "%s blocked for %lld ms, longer than its %lld ms\n", bounded.name,
+                     static_cast<long long>(took), static_cast<long long>(bounded.boundMs));
+        std::abort();
+    }
+    const std::lock_guard<std::mutex> lock(m_blocksMutex);
+    std::int64_t& longest = m_longestBlocks[bounded.name];
+    longest = std::max(longest, took);
+}
+
+std::map<std::string, std::int64_t> RandomHost::LongestBlocks() const
+{
+    const std::lock_guard<std::mutex> lock(m_blocksMutex);
+    return m_longestBlocks;
 }
 
 template <class Record>
@@ -58,9 +94,9 @@ void RandomHost::Act(int thread, Dice& dice)
         return;
     }
     OwnedWindow& window = dice.Pick(m_owned[thread]);
-    window.access.P2PStopVideo();
-    window.access.PlaybackStop();
-    window.access.StopIntercom();
+    Time({"P2PStopVideo", kUnjudged, [&] { return window.access.P2PStopVideo(); }});
+    Time({"PlaybackStop", kUnjudged, [&] { return window.access.PlaybackStop(); }});
+    Time({"StopIntercom", kUnjudged, [&] { return window.access.StopIntercom(); }});
     window.user = std::make_unique<User>();
     window.user->host = this;
     Start(window.access, *window.user, dice);
@@ -118,15 +154,15 @@ void RandomHost::Start(Access& access, User& user, Dice& dice)
     }
     __tagKvRecordParam list{{}, static_cast<std::int32_t>(records.size()), records.data(), {}};
 
-    const std::function<int()> starts[] = {
-        [&] { return access.P2PStartVideo(&play); },
-        [&] { return access.P2PStartVideo(&play); },
-        [&] { return access.PlaybackRecord(&play, &range); },
-        [&] { return access.PlaybackRecord(&play, &range, &list); },
-        [&] { return access.DownloadRecord(&play, &range); },
-        [&] { return access.StartIntercom(&play, nullptr); },
+    const Bounded starts[] = {
+        {"P2PStartVideo", kLiveMs, [&] { return access.P2PStartVideo(&play); }},
+        {"P2PStartVideo", kLiveMs, [&] { return access.P2PStartVideo(&play); }},
+        {"PlaybackRecord", kConnectsMs, [&] { return access.PlaybackRecord(&play, &range); }},
+        {"PlaybackRecord list", kConnectsMs, [&] { return access.PlaybackRecord(&play, &range, &list); }},
+        {"DownloadRecord", kConnectsMs, [&] { return access.DownloadRecord(&play, &range); }},
+        {"StartIntercom", kConnectsMs, [&] { return access.StartIntercom(&play, nullptr); }},
     };
-    dice.Pick(starts)();
+    Time(dice.Pick(starts));
 }
 
 void RandomHost::Control(Access& access, Dice& dice)
@@ -137,25 +173,25 @@ void RandomHost::Control(Access& access, Dice& dice)
     audio.pData = samples.data();
     audio.nDataLen = static_cast<std::uint32_t>(samples.size());
 
-    const std::function<int()> controls[] = {
-        [&] { return access.P2PStopVideo(); },
-        [&] { return access.PlaybackStop(); },
-        [&] { return access.StopIntercom(); },
-        [&] { return access.P2POpenAudio(); },
-        [&] { return access.P2PCloseAudio(); },
-        [&] { return access.OpenAudio(); },
-        [&] { return access.CloseAudio(); },
-        [&] { return access.P2PCtrlPTZ(&ptz); },
-        [&] { return access.StartTalk(nullptr); },
-        [&] { return access.InputTalkData(&audio); },
-        [&] { return access.StopTalk(); },
-        [&] { return access.InputIntercomData(&audio); },
-        [&] { return access.PlaybackPause(dice.Below(2)); },
-        [&] { return access.PlaybackSeek(kEpoch + dice.Below(60)); },
-        [&] { return access.PlaybackSpeed(dice.Below(8) - 5); },
-        [&] { return access.OneByOne(0); },
+    const Bounded controls[] = {
+        {"P2PStopVideo", kUnjudged, [&] { return access.P2PStopVideo(); }},
+        {"PlaybackStop", kUnjudged, [&] { return access.PlaybackStop(); }},
+        {"StopIntercom", kUnjudged, [&] { return access.StopIntercom(); }},
+        {"P2POpenAudio", kUnjudged, [&] { return access.P2POpenAudio(); }},
+        {"P2PCloseAudio", kUnjudged, [&] { return access.P2PCloseAudio(); }},
+        {"OpenAudio", kConnectsMs, [&] { return access.OpenAudio(); }},
+        {"CloseAudio", kUnjudged, [&] { return access.CloseAudio(); }},
+        {"P2PCtrlPTZ", kUnjudged, [&] { return access.P2PCtrlPTZ(&ptz); }},
+        {"StartTalk", kUnjudged, [&] { return access.StartTalk(nullptr); }},
+        {"InputTalkData", kUnjudged, [&] { return access.InputTalkData(&audio); }},
+        {"StopTalk", kUnjudged, [&] { return access.StopTalk(); }},
+        {"InputIntercomData", kUnjudged, [&] { return access.InputIntercomData(&audio); }},
+        {"PlaybackPause", kUnjudged, [&] { return access.PlaybackPause(dice.Below(2)); }},
+        {"PlaybackSeek", kControlMs, [&] { return access.PlaybackSeek(kEpoch + dice.Below(60)); }},
+        {"PlaybackSpeed", kControlMs, [&] { return access.PlaybackSpeed(dice.Below(8) - 5); }},
+        {"OneByOne", kUnjudged, [&] { return access.OneByOne(0); }},
     };
-    dice.Pick(controls)();
+    Time(dice.Pick(controls));
 }
 
 void RandomHost::Ask(Dice& dice)
@@ -167,19 +203,23 @@ void RandomHost::Ask(Dice& dice)
     __tagNewP2pSyncTimeParam time{};
     char name[] = "\"name\"";
 
-    const std::function<int()> requests[] = {
-        [&] { return access.P2PSearchDevice(OnCallback<__tagNewP2PDeviceParamList>, user); },
-        [&] { return access.GetSessionStatus(&play); },
-        [&] { return access.P2PSearchRecord(&play, &search, OnCallback<__tagNewP2pRecordParam>, user); },
-        [&] { return access.GetChannelName(&play, OnCallback<__tagChannelInfo>, user); },
-        [&] { return access.GetDeviceInfo(&play, OnCallback<__tagDeviceInfo>, user); },
-        [&] { return access.SetChannelName(&play, name); },
-        [&] { return access.SetChannelFrameRate(&play, 0, dice.Below(30)); },
-        [&] { return access.SyncTime(&play, &time); },
-        [&] {
-            P2pSessionMgr::GetInstance()->SetDelSessDevID(dice.OneIn(8) ? TextOf(play.szDeviceId) : "");
-            return access.P2PLogoutUserPlatform(&play);
-        },
+    const Bounded requests[] = {
+        {"P2PSearchDevice", kUnjudged,
+         [&] { return access.P2PSearchDevice(OnCallback<__tagNewP2PDeviceParamList>, user); }},
+        {"GetSessionStatus", kStatusMs, [&] { return access.GetSessionStatus(&play); }},
+        {"P2PSearchRecord", kConnectsMs,
+         [&] { return access.P2PSearchRecord(&play, &search, OnCallback<__tagNewP2pRecordParam>, user); }},
+        {"GetChannelName", kConnectsMs,
+         [&] { return access.GetChannelName(&play, OnCallback<__tagChannelInfo>, user); }},
+        {"GetDeviceInfo", kConnectsMs, [&] { return access.GetDeviceInfo(&play, OnCallback<__tagDeviceInfo>, user); }},
+        {"SetChannelName", kConnectsMs, [&] { return access.SetChannelName(&play, name); }},
+        {"SetChannelFrameRate", kConnectsMs, [&] { return access.SetChannelFrameRate(&play, 0, dice.Below(30)); }},
+        {"SyncTime", kConnectsMs, [&] { return access.SyncTime(&play, &time); }},
+        {"P2PLogoutUserPlatform", kUnjudged,
+         [&] {
+             P2pSessionMgr::GetInstance()->SetDelSessDevID(dice.OneIn(8) ? TextOf(play.szDeviceId) : "");
+             return access.P2PLogoutUserPlatform(&play);
+         }},
     };
-    dice.Pick(requests)();
+    Time(dice.Pick(requests));
 }

@@ -7,6 +7,8 @@
 #include <P2PQuorvaSdk/VantriProAccess.h>
 
 #include <array>
+#include <map>
+#include <mutex>
 
 class RandomHost {
 public:
@@ -20,6 +22,12 @@ public:
     /// Each counts those that have returned.
     std::uint64_t Calls() const { return m_nCalls; }
     std::uint64_t Callbacks() const { return m_nCallbacks; }
+
+    /// Call before a skip of the clock that is longer than any bound, so that calls across it are not judged.
+    void NoteLongSkip() { m_nLongSkips.fetch_add(1); }
+
+    /// The longest that each method has blocked, in the library's clock, among the calls that no long skip crossed.
+    std::map<std::string, std::int64_t> LongestBlocks() const;
 
 private:
     using Access = netaccess_p2pquorvasdk::VantriProAccess;
@@ -37,14 +45,24 @@ private:
         std::unique_ptr<User> user;
     };
 
+    /// A call, and the longest block that the header states for it.
+    struct Bounded {
+        const char* name;
+        std::int64_t boundMs;
+        std::function<int()> call;
+    };
+
     template <class Record>
     static int OnCallback(Record* record, void* user);
+
+    /// Makes the call, and aborts when it blocks for longer than its bound.
+    void Time(const Bounded& bounded);
 
     Access& AnyWindow(Dice& dice);
     __tagNewP2PPlayParam AnyRecord(Dice& dice, User& user) const;
     void CallAnything(Dice& dice);
     void Start(Access& access, User& user, Dice& dice);
-    static void Control(Access& access, Dice& dice);
+    void Control(Access& access, Dice& dice);
     void Ask(Dice& dice);
 
     const std::vector<peers::DeviceOptions> m_devices;
@@ -54,4 +72,7 @@ private:
     std::atomic<std::uint32_t> m_nNextSeed;
     std::atomic<std::uint64_t> m_nCalls{0};
     std::atomic<std::uint64_t> m_nCallbacks{0};
+    std::atomic<std::uint64_t> m_nLongSkips{0};
+    mutable std::mutex m_blocksMutex;
+    std::map<std::string, std::int64_t> m_longestBlocks;
 };

@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kLoopPass{10};
 
 /// The time that a device gets to close one stream before it is asked for the next.
 constexpr std::chrono::milliseconds kBetweenStreams{200};
-constexpr Patience kNextRecordPatience{4000};
+constexpr Patience kNextRecordPatience{std::chrono::milliseconds(4000), true};
 
 } // namespace
 

@@ -11,7 +11,7 @@ namespace netaccess_p2pquorvasdk {
 namespace {
 
 constexpr std::size_t kMaxQueuedFrames = 500;
-constexpr Patience kControlPatience{9000};
+constexpr Patience kControlPatience{std::chrono::milliseconds(9000), true};
 
 } // namespace
 

@@ -120,6 +120,7 @@ int VantriProRealplayTask::SwitchAudio(bool on)
 
 int VantriProRealplayTask::OpenAudioplay()
 {
+    const std::int64_t began = MonotonicMs();
     const auto attempt = [this] { return SwitchAudio(true) == 0 || !m_bWaitFirst ? 0 : -1; };
     // The first try starts no build: only a stream that still waits for its start is worth insisting on.
     if (RunUnlessCancelled(attempt) == 0)
@@ -127,7 +128,7 @@ int VantriProRealplayTask::OpenAudioplay()
     // "ClientCore" cannot wait for the next try.
     if (m_sender.Core().IsCoreThread() || !SleepFor(kRetryInterval))
         return -1;
-    return Deliver(kInsist - kRetryInterval, attempt);
+    return Deliver(kInsist, attempt, began);
 }
 
 int VantriProRealplayTask::CtrlPTZ(const __tagNewP2pPtzParam& ptz)

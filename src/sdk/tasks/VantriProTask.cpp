@@ -22,9 +22,9 @@ int VantriProTask::Send(const std::string& command)
     return RunUnlessCancelled([&] { return m_sender.SendNow(m_strDeviceId, command); });
 }
 
-int VantriProTask::Deliver(Patience patience, const CommandSender::Attempt& attempt)
+int VantriProTask::Deliver(Patience patience, const CommandSender::Attempt& attempt, std::int64_t startedMs)
 {
-    return m_sender.Deliver(m_stParam, patience, attempt, &m_bStop) == 0 ? 0 : -1;
+    return m_sender.Deliver(m_stParam, patience, attempt, &m_bStop, startedMs) == 0 ? 0 : -1;
 }
 
 int VantriProTask::RunUnlessCancelled(const std::function<int()>& work)

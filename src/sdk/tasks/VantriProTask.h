@@ -40,7 +40,7 @@ public:
 protected:
     /// CommandSender's SendNow and Deliver for the task's device. Both give 0 or -1, and -1 once the task is cancelled.
     int Send(const std::string& command);
-    int Deliver(Patience patience, const CommandSender::Attempt& attempt);
+    int Deliver(Patience patience, const CommandSender::Attempt& attempt, std::int64_t startedMs = MonotonicMs());
 
     /// Runs the work on "ClientCore", unless the task is cancelled by then. No stop can come in between.
     int RunUnlessCancelled(const std::function<int()>& work);
