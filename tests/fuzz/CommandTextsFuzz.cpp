@@ -40,11 +40,13 @@ std::string_view TakeLine(std::string_view& input)
 std::vector<std::string> FuzzSeeds()
 {
     const std::string deep = std::string(kMaxJsonDepth - 1, '[') + std::string(kMaxJsonDepth - 1, ']');
-    return {R"({"cmd":"cmd_set_param","device_id":"D","a":2e308})",
-            R"({"cmd":"cmd_get_child_menu_param","main_menu":"m","x":[-10e308]})",
-            R"({"cmd":"cmd_set_third_menu_param","device_id":"D","x":{"y":1.8e308}})",
-            R"({"cmd":"cmd_set_param","x":)" + deep + "}",
-            "CAM\"1\nad\\min\npass\x01word\n\xC3\xA9t\xE9\x7F"};
+    return {
+        R"({"cmd":"cmd_set_param","device_id":"D","a":2e308})",
+        R"({"cmd":"cmd_get_child_menu_param","main_menu":"m","x":[-10e308]})",
+        R"({"cmd":"cmd_set_third_menu_param","device_id":"D","x":{"y":1.8e308}})",
+        R"({"cmd":"cmd_set_param","x":)" + deep + "}",
+        "CAM\"1\nad\\min\npass\x01word\n\xC3\xA9t\xE9\x7F",
+    };
 }
 
 void FuzzOne(std::string_view input)

@@ -39,7 +39,8 @@ std::vector<std::string> FuzzSeeds()
             "m\n{\"stream\":[{\"now_resolution\":1.8e308}]}",
             "m\n{\"x\":" + deep + "}",
             "m\n[" + deep + "]",
-            "\"\\\n" R"({"channel_name":"\u00e9","motswitch":0,"motDetOn":true,"tfCardAvlCap":1e38,"tfCardTotalCap":2,)"
+            "\"\\\n"
+            R"({"channel_name":"\u00e9","motswitch":0,"motDetOn":true,"tfCardAvlCap":1e38,"tfCardTotalCap":2,)"
             R"("enable":{"now_code_type":1,"isopen":true,"exist_code_type":["H264","H265"]},"type":"x",)"
             R"("stream":[{"now_resolution":1,"frame_rate":{"totle_rate":1,"now_rate":1},"resolution":["a"]}]})",
             "m\n{\"devType\":\"NVR\",\"diskinfo\":[{\"DiskPort\":1,\"DiskTotalCap\":2.9999999999999996,"

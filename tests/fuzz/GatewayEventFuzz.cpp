@@ -1,8 +1,8 @@
 // A ready-made event text that the gateway relays, as the core hands it to the host: up to its first NUL. What the
 // host reads, the library writes to its log with the passwords blanked, and that line must read as the same event.
 #include "fuzz/Fuzz.h"
-#include "sdk/LocalPushMessage.h"
 #include "runtime/JsonNesting.h"
+#include "sdk/LocalPushMessage.h"
 #include "signalling/Redact.h"
 
 #include <cstring>

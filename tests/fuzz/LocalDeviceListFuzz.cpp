@@ -34,12 +34,14 @@ std::string Nested(int depth)
 std::vector<std::string> FuzzSeeds()
 {
     const std::string good = R"({"SerialNum":"CAM1","DevPort":80,"DEVICE_TYPE":"IPC","DevOnlineSta":true})";
-    return {good + "\n" + R"({"SerialNum":"BIG","a":2e308})",
-            good + "\n" + R"({"SerialNum":"NEG","a":-10e308})",
-            good + "\n" + R"({"SerialNum":"MAX","a":[1.8e308]})",
-            good + "\n" + Nested(kMaxJsonDepth - 1),
-            good + "\n" + Nested(kMaxJsonDepth),
-            R"({"SerialNum":"A","DevPort":65616,"More":[1.5,null,{"a":"\u00e9\u0000"}]})" "\n" + good};
+    return {
+        good + "\n" + R"({"SerialNum":"BIG","a":2e308})",
+        good + "\n" + R"({"SerialNum":"NEG","a":-10e308})",
+        good + "\n" + R"({"SerialNum":"MAX","a":[1.8e308]})",
+        good + "\n" + Nested(kMaxJsonDepth - 1),
+        good + "\n" + Nested(kMaxJsonDepth),
+        R"({"SerialNum":"A","DevPort":65616,"More":[1.5,null,{"a":"\u00e9\u0000"}]})" + ("\n" + good),
+    };
 }
 
 void FuzzOne(std::string_view input)
