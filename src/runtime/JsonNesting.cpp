@@ -1,6 +1,6 @@
 #include "runtime/JsonNesting.h"
 
-bool JsonNestingIsBounded(std::string_view text)
+bool JsonNestingIsBounded(std::string_view text, int maxDepth)
 {
     int depth = 0;
     bool inString = false;
@@ -12,7 +12,7 @@ bool JsonNestingIsBounded(std::string_view text)
         } else if (c == '"') {
             inString = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > kMaxJsonDepth)
+            if (++depth > maxDepth)
                 return false;
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;

@@ -5,5 +5,5 @@
 
 constexpr int kMaxJsonDepth = 64;
 
-/// Whether no array or object of the text lies more than kMaxJsonDepth deep.
-bool JsonNestingIsBounded(std::string_view text);
+/// Whether no array or object of the text lies more than maxDepth deep, the outermost one counting as depth 1.
+bool JsonNestingIsBounded(std::string_view text, int maxDepth = kMaxJsonDepth);

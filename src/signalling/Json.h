@@ -10,10 +10,12 @@
 #include <string>
 #include <string_view>
 
-/// Parses the text up to its first NUL byte. False for a syntax error or too deep a nesting.
-bool ParseJson(std::string_view text, rapidjson::Document& document);
+/// Parses the text up to its first NUL byte. False for a syntax error, a nesting deeper than maxDepth, or a number
+/// beyond the range of a double: JSON has no way to write infinity, so such a document could not be written again.
+/// Numbers are read to the nearest double, so that writing one again gives the number that the text meant.
+bool ParseJson(std::string_view text, rapidjson::Document& document, int maxDepth = kMaxJsonDepth);
 
-/// The value as compact text.
+/// The value as compact text. Whatever ParseJson accepted is written whole.
 std::string WriteJson(const rapidjson::Value& value);
 
 /// Each gives nothing when the value is no object, lacks the member, or holds another type or range there.

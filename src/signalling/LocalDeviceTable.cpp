@@ -5,9 +5,14 @@
 #include "signalling/Json.h"
 #include "signalling/Redact.h"
 
+#include <utility>
+
 namespace {
 
 constexpr std::int64_t kMaxSilenceMs = 10000;
+
+/// The list of all devices puts each answer two levels deeper, {"devices":[answer]}, and must still read as JSON.
+constexpr int kMaxAnswerDepth = kMaxJsonDepth - 2;
 
 /// Devices that were never given a serial number answer with placeholders that begin like this.
 bool IsPlaceholderSerial(std::string_view serial)
@@ -18,7 +23,7 @@ bool IsPlaceholderSerial(std::string_view serial)
 
 std::optional<std::string> ReadSerial(std::string_view text, rapidjson::Document& reply)
 {
-    if (!ParseJson(text, reply) || !reply.IsObject()) {
+    if (!ParseJson(text, reply, kMaxAnswerDepth) || !reply.IsObject()) {
         LOG_ERROR("parse device response info: %s failed!", WithoutPassword(text).c_str());
         return std::nullopt;
     }
@@ -54,8 +59,8 @@ int LocalDeviceTable::ParseDeviceReply(std::string_view text, std::uint32_t sour
     const auto serial = ReadSerial(text, reply);
     if (!serial || IsPlaceholderSerial(*serial))
         return -1;
-    if (m_devices.size() >= kMaxDevices && !GetLocalDevice(*serial))
-        return REFUSE("too many local devices, ignore: %s", serial->c_str());
+    if (!HasRoom(*serial, text.size()))
+        return -1;
 
     const auto devPort = JsonUint(reply, "DevPort");
     if (!devPort)
@@ -65,6 +70,8 @@ int LocalDeviceTable::ParseDeviceReply(std::string_view text, std::uint32_t sour
 
     LocalDevRecord& dev = m_devices[*serial];
     const bool isUnchanged = ip == dev.ip && port != 0 && port == dev.tcpPort;
+    m_isFullLogged = m_isFullLogged && text.size() >= dev.replyJson.size();
+    m_answerBytes = m_answerBytes - dev.replyJson.size() + text.size();
     dev = {ip, port != 0 ? port : dev.tcpPort, std::string(text), nowMs};
     if (!isUnchanged)
         m_callback.LocalDeviceChangedCb(*serial, dev);
@@ -76,7 +83,7 @@ void LocalDeviceTable::DropSilentDevices(std::int64_t nowMs)
     for (auto entry = m_devices.begin(); entry != m_devices.end();) {
         if (nowMs - entry->second.lastSeenMs > kMaxSilenceMs) {
             m_callback.LocalDeviceChangedCb(entry->first, {});
-            entry = m_devices.erase(entry);
+            entry = Forget(entry);
         } else {
             ++entry;
         }
@@ -112,8 +119,10 @@ int LocalDeviceTable::GetAllLocalDevice(std::string& outJson) const
 
 int LocalDeviceTable::DeleteLocalDevice(const std::string& deviceId)
 {
-    if (m_devices.erase(deviceId) == 0)
+    const auto found = m_devices.find(deviceId);
+    if (found == m_devices.end())
         return -1;
+    Forget(found);
     LOG_DEBUG("delete local device: %s", deviceId.c_str());
     return 0;
 }
@@ -123,5 +132,28 @@ int LocalDeviceTable::DeleteAllLocalDevice()
     if (m_devices.empty())
         return -1;
     m_devices.clear();
+    m_answerBytes = 0;
+    m_isFullLogged = false;
     return 0;
+}
+
+bool LocalDeviceTable::HasRoom(const std::string& deviceId, std::size_t size)
+{
+    const LocalDevRecord* known = GetLocalDevice(deviceId);
+    const std::size_t bytes = m_answerBytes - (known ? known->replyJson.size() : 0) + size;
+    if ((known || m_devices.size() < kMaxDevices) && bytes <= kMaxAnswerBytes)
+        return true;
+    if (!std::exchange(m_isFullLogged, true)) {
+        LOG_WARNING("local device table is full (%zu devices, %zu bytes), ignore answers such as: %s", m_devices.size(),
+                    m_answerBytes, deviceId.c_str());
+    }
+    return false;
+}
+
+std::map<std::string, LocalDevRecord>::iterator
+LocalDeviceTable::Forget(std::map<std::string, LocalDevRecord>::iterator entry)
+{
+    m_answerBytes -= entry->second.replyJson.size();
+    m_isFullLogged = false;
+    return m_devices.erase(entry);
 }

@@ -26,12 +26,18 @@ public:
         virtual void LocalDeviceChangedCb(const std::string& deviceId, const LocalDevRecord& dev) = 0;
     };
 
-    /// Anyone on the network can invent serial numbers, so new ones are ignored while the table holds this many.
+    /// Anyone on the network can invent serial numbers and answer for them, so the table is bounded both in devices
+    /// and in the bytes of the answers it keeps; an answer that does not fit is dropped. A camera answers with a few
+    /// hundred bytes, so the bytes leave room for a thousand devices and more, more than one local network holds,
+    /// while the list that the host reads on each search stays near half a megabyte, even in a 32-bit process.
     static constexpr std::size_t kMaxDevices = 4096;
+    static constexpr std::size_t kMaxAnswerBytes = 512 * 1024;
 
     explicit LocalDeviceTable(LocalSearchCallback& callback) : m_callback(callback) {}
 
-    /// Files an answer, given up to its first NUL byte. Returns 0, or -1 when it was dropped.
+    /// Files an answer, given up to its first NUL byte. Returns 0, or -1 when it was dropped: for text that is not a
+    /// JSON object with a serial number, for a placeholder serial, for lack of room, and for nesting so deep that the
+    /// list of all devices could not hold the answer.
     int ParseDeviceReply(std::string_view text, std::uint32_t sourceIp, std::int64_t nowMs);
 
     /// Drops and reports the devices that have not answered for more than ten seconds.
@@ -50,6 +56,15 @@ public:
     int DeleteAllLocalDevice();
 
 private:
+    /// Whether the device's answer of this size may take the place of its last one, if any. Logs the first refusal
+    /// only, until a record has left or shrunk.
+    bool HasRoom(const std::string& deviceId, std::size_t size);
+    /// Removes the record and frees its room.
+    std::map<std::string, LocalDevRecord>::iterator Forget(std::map<std::string, LocalDevRecord>::iterator entry);
+
     LocalSearchCallback& m_callback;
     std::map<std::string, LocalDevRecord> m_devices;
+    /// The bytes of all the answers kept.
+    std::size_t m_answerBytes = 0;
+    bool m_isFullLogged = false;
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 TEST(Json, NestingIsBoundedButBracketsInStringsAreText)
 {
     const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
@@ -23,4 +25,17 @@ TEST(Json, MembersOfAnotherTypeOrRangeAreAbsent)
     EXPECT_FALSE(JsonUint(document, "minus") || JsonInt(document, "big") || JsonInt64(document, "real") ||
                  JsonInt(document, "text") || JsonString(document, "minus") || JsonInt(document, "absent") ||
                  JsonInt(document["text"], "text"));
+}
+
+TEST(Json, NumbersAreReadToTheNearestDoubleAndWrittenAgainAsThatDouble)
+{
+    for (const char* number : {"3.9999999999999996", "0.30000000000000004441", "1.7976931348623157e308", "-4.9e-324",
+                               "1e-400", "18446744073709551616", "-9223372036854775809", "9007199254740993"}) {
+        rapidjson::Document document;
+        ASSERT_TRUE(ParseJson(std::string("[") + number + "]", document)) << number;
+        const double meant = std::strtod(number, nullptr);
+        EXPECT_EQ(document[0].GetDouble(), meant) << number;
+        ASSERT_TRUE(ParseJson(WriteJson(document), document));
+        EXPECT_EQ(document[0].GetDouble(), meant) << number;
+    }
 }

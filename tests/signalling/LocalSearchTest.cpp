@@ -106,6 +106,37 @@ TEST_F(LocalDevices, AFloodOfSerialsCrowdsOutNoKnownDevice)
     EXPECT_EQ(m_table.ParseDeviceReply(Reply("S0"), kSecondIp, 0), 0);
 }
 
+TEST_F(LocalDevices, AFloodOfLongAnswersIsBoundedInBytes)
+{
+    // As long as a datagram can be.
+    const auto answer = [](const std::string& serial) {
+        const std::string start = R"({"SerialNum":")" + serial + R"(","DevPort":80,"x":")";
+        return start + std::string(2047 - start.size() - 2, 'x') + "\"}";
+    };
+    std::size_t held = 0;
+    std::size_t count = 0;
+    for (; count < LocalDeviceTable::kMaxDevices; ++count) {
+        if (m_table.ParseDeviceReply(answer("S" + std::to_string(count)), kFirstIp, 0) != 0)
+            break;
+        held += 2047;
+    }
+    EXPECT_LE(held, LocalDeviceTable::kMaxAnswerBytes);
+    EXPECT_GT(held + 2047, LocalDeviceTable::kMaxAnswerBytes);
+    EXPECT_EQ(m_table.ParseDeviceReply(answer("late"), kFirstIp, 0), -1);
+    std::string list;
+    ASSERT_EQ(m_table.GetAllLocalDevice(list), 0);
+    EXPECT_LT(list.size(), LocalDeviceTable::kMaxAnswerBytes + count * 100);
+
+    // The devices that are in keep answering, as long as their answers do not grow past the bound.
+    EXPECT_EQ(m_table.ParseDeviceReply(answer("S0"), kSecondIp, 0), 0);
+    const std::string spare(LocalDeviceTable::kMaxAnswerBytes - held, ' ');
+    EXPECT_EQ(m_table.ParseDeviceReply(answer("S0") + spare, kSecondIp, 0), 0);
+    EXPECT_EQ(m_table.ParseDeviceReply(answer("S0") + spare + ' ', kSecondIp, 0), -1);
+    // A device that leaves makes room.
+    EXPECT_EQ(m_table.DeleteLocalDevice("S1"), 0);
+    EXPECT_EQ(m_table.ParseDeviceReply(answer("late"), kFirstIp, 0), 0);
+}
+
 TEST_F(LocalDevices, EachKindOfSearchHasItsDatagram)
 {
     peers::Site site;
