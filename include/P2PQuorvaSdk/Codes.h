@@ -13,8 +13,8 @@ enum StatusCode : int {
     kStatusPlaying = 9,
     /// A watched live stream is lost: at a round of its watchdog, 15 s after its last frame or the round before, the
     /// last opening has shown no video since (the device did not answer it, refused it, ended it, or accepted it and
-    /// sent nothing), or the new opening cannot be sent. Comes at most once a round, for as long as this goes on; the
-    /// library keeps opening the stream until it is stopped, and kStatusConnected and kStatusPlaying tell of its return.
+    /// sent nothing), or the new opening cannot be sent. Comes at most once a round, for as long as this goes on. The
+    /// library keeps opening the stream until it is stopped; kStatusConnected and kStatusPlaying tell of its return.
     kStatusStreamLost = 10,
     /// The last frame of a recorded file has been delivered.
     kStatusFileEnd = 19,
