@@ -258,11 +258,12 @@ TEST_F(LiveView, AnOpeningThatShowsNoVideoByTheNextRoundIsReportedLost)
         EXPECT_EQ(window.NextStatus(), kStatusConnected);
         EXPECT_EQ(window.NextStatus(), kStatusPlaying);
         ASSERT_TRUE(openedHere());
+        ASSERT_TRUE(WaitFor([&] { return recorder.Count(peers::kPlayAudio) > audioAsked; })) << "the reopening's end";
         recorder.SendFrames(channel);
         window.NextFrame();
-        ASSERT_TRUE(WaitFor([&] { return recorder.Count(peers::kPlayAudio) > audioAsked; })) << "the reopening's end";
 
-        // An opening that has shown video is not lost, and is opened again once it falls silent.
+        // An opening that has shown video is not lost, and is opened again once it falls silent (and before the media
+        // link gives up on it).
         SkipTime(16s);
         EXPECT_EQ(window.NextStatus(), kStatusConnected);
         EXPECT_EQ(window.NextStatus(), kStatusPlaying);
