@@ -11,9 +11,12 @@ enum StatusCode : int {
     /// The pair comes again whenever the stream is opened anew.
     kStatusConnected = 1,
     kStatusPlaying = 9,
-    /// No live frame for 15 s, and the stream could not be opened again. For a playback or download: the device
-    /// refused the request for it, did not answer, or its stream failed before the first frame; once for each request.
-    /// The library keeps trying until it is stopped.
+    /// A watched live stream is lost: at a round of its watchdog, 15 s after its last frame or the round before, the
+    /// last opening has shown no video since (the device did not answer it, refused it, ended it, or accepted it and
+    /// sent nothing), or the new opening cannot be sent. Comes at most once a round, for as long as this goes on, and
+    /// kStatusConnected and kStatusPlaying tell of its return. For a playback or download: the device refused the
+    /// request for it, did not answer, or its stream failed before the first frame; once for each request. The
+    /// library keeps trying until the stream is stopped.
     kStatusStreamLost = 10,
     /// The last frame of a recorded file has been delivered.
     kStatusFileEnd = 19,

@@ -71,8 +71,10 @@ public:
     int P2PSearchDevice(P2PDeviceListCallback callback, void* user);
 
     /// Asks whether the channel can be reached. *Connects, insists*, then waits up to 15 s for the answer, so it
-    /// returns within 30 s. Returns a SessionCode, or -1 when there was no answer. A channel that plays live, or that
-    /// answered 0 earlier in the same session, gives 0 without being asked.
+    /// returns within 30 s. Returns a SessionCode, or -1 when there was no answer. A channel that answered 0 earlier in
+    /// the same session gives 0 without being asked, and so does one that plays live: the device has accepted its
+    /// stream or sent a frame of it. While a live request for the channel is still unanswered, the device cannot be
+    /// asked; that counts as a busy channel, and gives -1 when it lasts.
     int GetSessionStatus(__tagNewP2PPlayParam* play);
 
     // ---- Live view ----
@@ -82,8 +84,10 @@ public:
     /// when the channel already carries a stream; while that stream's own start is still under way, the call waits for
     /// it and returns its result. After -1 there is nothing to stop.
     ///
-    /// pfnData and pfnStatus run on "ClientCore". When pfnStatus is set, a stream that brings no frame for 15 s is
-    /// opened again; if that fails, pfnStatus gets kStatusStreamLost on the stream's own thread.
+    /// pfnData and pfnStatus run on "ClientCore". When pfnStatus is set, the stream is watched: after 15 s without a
+    /// frame it is opened again, and again every 15 s until a frame comes. pfnStatus gets kStatusStreamLost, on the
+    /// stream's own thread, at each such round at which the opening before (the start included) has shown no video,
+    /// or the new one cannot be sent.
     int P2PStartVideo(__tagNewP2PPlayParam* play);
 
     /// Stops the object's live stream, and ends a P2PStartVideo that is still waiting. Waits only for a callback of the

@@ -55,9 +55,10 @@ int VantriProImplement::GetSessionStatus(const PlayParam& play)
     const std::string deviceId(TextOf(play.szDeviceId));
     std::shared_ptr<VantriProStatusTask> task;
     const int result = m_sender.Deliver(play, kInsist, [&] {
-        // The core refuses the question for a channel that plays, which is answer enough.
+        // A channel whose stream the device has taken up is reachable. The core refuses the question while the
+        // device has not yet answered the play request, so the question is asked again until it does.
         const auto live = std::dynamic_pointer_cast<VantriProRealplayTask>(StreamOn(deviceId, play.nChannel));
-        if (live && live->IsStreamOpen())
+        if (live && live->IsStreamAccepted())
             return 0;
         task = m_mapStatusTask.Find(deviceId, OnChannel(play.nChannel));
         if (task && task->IsAnswered())

@@ -307,12 +307,10 @@ TEST_P(RecorderTeardownTest, LeavesNothingBehindAndTheChannelPlaysAgain)
     EXPECT_TRUE(OpenStreamsBecome(0));
     EXPECT_EQ(Say(1, "too late"), -1);
 
-    // Past every time-out that was running. Only a play request outlives the stop of its channel.
+    // Past every time-out that was running. A play request outlives the stop of its channel, but its time-out does not
+    // speak of the stopped stream.
     SkipTime(61s);
     Settle();
-    if (stage == Stage::Asked && sessionStays) {
-        EXPECT_EQ(handler.Take("live_playing_percent").Code(), 416);
-    }
     EXPECT_THAT(handler.events.Items(), IsEmpty());
 
     if (!sessionStays)

@@ -223,6 +223,72 @@ TEST_F(LiveView, TheWatchdogReopensASilentStreamIfItHasAStatusCallback)
     EXPECT_EQ(recorder.Count(peers::kPlayLive), 3u);
 }
 
+TEST_F(LiveView, AnOpeningThatShowsNoVideoByTheNextRoundIsReportedLost)
+{
+    enum Cause { Unanswered, AcceptedAndSilent, RefusedLate };
+    for (const Cause cause : {Unanswered, AcceptedAndSilent, RefusedLate}) {
+        SCOPED_TRACE(cause);
+        const int channel = cause;
+        if (cause != AcceptedAndSilent)
+            recorder.Ignore(peers::kPlayLive);
+        const auto openedHere = [&] {
+            return recorder.opened.TakeIf([&](const peers::OpenedStream& opened) { return opened.channel == channel; });
+        };
+        Window& window = NewWindow(recorder, channel);
+        ASSERT_EQ(window.StartVideo(), 0);
+        if (cause == AcceptedAndSilent) {
+            ASSERT_TRUE(openedHere());
+            EXPECT_EQ(window.NextStatus(), kStatusConnected);
+            EXPECT_EQ(window.NextStatus(), kStatusPlaying);
+        }
+        if (cause == RefusedLate) {
+            const peers::DeviceMessage play = recorder.Take(peers::kPlayLive).value();
+            recorder.Answer(play, peers::kPlayLive + 1, peers::LiveAnswer({{channel, -2001}}));
+        }
+        Settle(recorder);
+        SkipTime(14s);
+        Settle(recorder);
+        EXPECT_THAT(window.statuses.Items(), IsEmpty());
+
+        // The device mends its ways before the watchdog opens the stream again.
+        recorder.On(peers::kPlayLive, nullptr);
+        const std::size_t audioAsked = recorder.Count(peers::kPlayAudio);
+        SkipTime(2s);
+        EXPECT_EQ(window.NextStatus(), kStatusStreamLost);
+        EXPECT_EQ(window.NextStatus(), kStatusConnected);
+        EXPECT_EQ(window.NextStatus(), kStatusPlaying);
+        ASSERT_TRUE(openedHere());
+        ASSERT_TRUE(WaitFor([&] { return recorder.Count(peers::kPlayAudio) > audioAsked; })) << "the reopening's end";
+        recorder.SendFrames(channel);
+        window.NextFrame();
+
+        // An opening that has shown video is not lost, and is opened again once it falls silent (and before the media
+        // link gives up on it).
+        SkipTime(16s);
+        EXPECT_EQ(window.NextStatus(), kStatusConnected);
+        EXPECT_EQ(window.NextStatus(), kStatusPlaying);
+        window.P2PStopVideo();
+        EXPECT_THAT(window.statuses.Items(), IsEmpty());
+    }
+}
+
+TEST_F(LiveView, AChannelWhosePlayRequestIsUnansweredDoesNotCountAsReachable)
+{
+    recorder.Ignore(peers::kPlayLive);
+    recorder.Ignore(peers::kStreamInfo);
+    Window& window = NewWindow(recorder);
+    window.play.pfnStatus = nullptr; // no watchdog
+    ASSERT_EQ(window.StartVideo(), 0);
+    auto status = InBackground([&] { return window.GetSessionStatus(&window.play); });
+    ASSERT_TRUE(SkipUntil([&] { return IsDone(status); }, 60s, 250ms));
+    EXPECT_EQ(status.get(), -1);
+
+    const peers::DeviceMessage play = recorder.Take(peers::kPlayLive).value();
+    recorder.Answer(play, peers::kPlayLive + 1, peers::LiveAnswer({{0, 0}}));
+    ASSERT_TRUE(recorder.opened.Take());
+    EXPECT_EQ(window.GetSessionStatus(&window.play), 0);
+}
+
 TEST_F(LiveView, AStreamIsReportedLostWhileTheCloudIsAwayAndComesBackWithIt)
 {
     Window& window = Playing();

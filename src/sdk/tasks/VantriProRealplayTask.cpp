@@ -91,20 +91,26 @@ void VantriProRealplayTask::RunOnce()
     }
     if (MonotonicMs() - m_nLastFrameTime <= kSilenceMs)
         return;
-    const int result = RestartRealplay();
+    RestartRealplay();
     m_nLastFrameTime = MonotonicMs();
-    if (result != 0)
-        ReportStatus(kStatusStreamLost);
 }
 
-int VantriProRealplayTask::RestartRealplay()
+/// The stream is lost once in each round in which the opening before has shown no video, or this one cannot be sent.
+/// An accepted send proves nothing: the device may not answer, refuse later, or accept and send nothing.
+void VantriProRealplayTask::RestartRealplay()
 {
-    RunUnlessCancelled([this] {
-        m_bStreamOpen = false;
+    bool shownVideo = false;
+    RunUnlessCancelled([&] {
+        shownVideo = std::exchange(m_bShownVideo, false);
+        m_bStreamOpen = m_bAccepted = false;
         Send(Commands::StopLiveVideo(m_stParam));
         return SwitchAudio(false);
     });
-    return OpenVideo() == 0 ? OpenAudioAfterVideo() : -1;
+    if (!shownVideo)
+        ReportStatus(kStatusStreamLost);
+    const bool sent = OpenVideo() == 0 && OpenAudioAfterVideo() == 0;
+    if (!sent && shownVideo)
+        ReportStatus(kStatusStreamLost);
 }
 
 int VantriProRealplayTask::SwitchAudio(bool on)
@@ -186,7 +192,7 @@ void VantriProRealplayTask::DropTalkRest()
 bool VantriProRealplayTask::OnMediaFrame(DataParam& frame)
 {
     // Whatever a late failure of the channel's earlier stream has said.
-    m_bStreamOpen = true;
+    m_bStreamOpen = m_bAccepted = m_bShownVideo = true;
     if (std::exchange(m_bWaitFirst, false))
         OnMediaStarted();
     CallHost(m_stParam.pfnData, &frame, m_stParam.pUser);
@@ -199,8 +205,9 @@ void VantriProRealplayTask::OnPushMessage(const LocalPushMessage& message)
     if (message.nKind != LocalPushMessageKind::LivePlayingPercent)
         return;
     if (message.nCode != 0)
-        m_bStreamOpen = false;
+        m_bStreamOpen = m_bAccepted = m_bShownVideo = false;
     if (message.SaysStreamAccepted()) {
+        m_bAccepted = true;
         m_bWaitFirst = false;
         OnMediaStarted();
     }
@@ -208,7 +215,7 @@ void VantriProRealplayTask::OnPushMessage(const LocalPushMessage& message)
 
 void VantriProRealplayTask::OnSessionLost(int /*code*/)
 {
-    m_bStreamOpen = false;
+    m_bStreamOpen = m_bAccepted = m_bShownVideo = false;
 }
 
 } // namespace netaccess_p2pquorvasdk

@@ -16,8 +16,8 @@ public:
     /// The result of StartRealplay, which may still be running on another thread.
     int AwaitStart();
 
-    /// On "ClientCore": whether the device was asked for the stream and has neither refused nor ended it.
-    bool IsStreamOpen() const { return m_bStreamOpen; }
+    /// On "ClientCore": whether the device accepted the stream, or sent a frame of it, and has not ended it since.
+    bool IsStreamAccepted() const { return m_bAccepted; }
 
     /// Sends the command once.
     int SwitchAudio(bool on);
@@ -37,14 +37,18 @@ public:
 
 private:
     void RunOnce() override;
-    int RestartRealplay();
+    void RestartRealplay();
     int OpenVideo();
     int OpenAudioAfterVideo();
     void DropTalkRest();
 
     // "ClientCore"
     bool m_bPlayRequested = false;
+    /// The device was asked for the stream and has neither refused nor ended it.
     bool m_bStreamOpen = false;
+    bool m_bAccepted = false;
+    /// A frame came after the last opening, and no failure after that frame.
+    bool m_bShownVideo = false;
     bool m_bWaitFirst = true;
 
     /// Set before the thread starts, when the start ran on "ClientCore" and could not wait for the audio's turn.

@@ -99,11 +99,12 @@ public:
     {
     }
 
-    /// A channel that was playing already was left out of the request, and its stream goes on.
+    /// A channel that was playing already was left out of the request, and its stream goes on. A stream that was
+    /// stopped meanwhile is not reported: the channel may carry a newer one, which the time-out does not concern.
     void TimedOut() const
     {
         for (const LiveChannel& asked : m_channels) {
-            if (asked.stream && m_sessionAlive)
+            if (m_sessionAlive && WaitingStream(asked.channel))
                 Report({asked.channel, asked.streamType}, {kLiveTimeout});
         }
     }

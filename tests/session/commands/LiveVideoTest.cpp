@@ -133,6 +133,13 @@ TEST_F(LiveVideoTest, ATimeOutSpeaksOnlyOfTheChannelsThatTheRequestAskedFor)
     TimeOut(Ask("cmd_play_live_video", Channels(3)));
     EXPECT_THAT(TakeEvents(), ElementsAre(Failed(0, 0, 416), Failed(2, 2, 416)));
     EXPECT_TRUE(HasStream(Session::GetLiveMission(1)));
+
+    // A stream that was stopped and asked for again is the later request's.
+    const SentMessage stale = Ask("cmd_play_live_video", R"("channels":[4,5],"stream_type":[0,0])");
+    Run("cmd_stop_live_video", R"("channels":[4])");
+    Ask("cmd_play_live_video", R"("channels":[4],"stream_type":[1])");
+    TimeOut(stale);
+    EXPECT_THAT(TakeEvents(), ElementsAre(Failed(5, 0, 416)));
 }
 
 TEST_F(LiveVideoTest, AnAnswerCutShortFailsTheChannelsThatItDoesNotReach)
