@@ -359,9 +359,10 @@ TEST_F(LiveView, AnIntercomThatTheRecorderEndsIsReportedAndMayStartAgainAtOnce)
 
     recorder.HangUpMedia(255);
     EXPECT_EQ(window.NextStatus(), kStatusIntercomFailed);
-    // What the host says after the end goes nowhere.
+    // What the host says after the end goes nowhere, and there is nothing left to stop.
     input.pData = stale.data();
     EXPECT_EQ(window.InputIntercomData(&input), -1);
+    EXPECT_EQ(window.StopIntercom(), -1);
 
     ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
     EXPECT_EQ(window.NextStatus(), kStatusIntercomAccepted);
@@ -432,12 +433,14 @@ TEST_F(LiveView, IntercomRefusalsBecomeStatusCodesOfTheLatestStart)
         Window& window = NewWindow(recorder);
         ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
         EXPECT_EQ(window.NextStatus(), status);
+        EXPECT_EQ(window.StopIntercom(), -1) << "a refused intercom has ended";
     }
     recorder.Ignore(peers::kOpenRecorderTalk);
     Window& window = NewWindow(recorder);
     ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
     SkipTime(31s);
     EXPECT_EQ(window.NextStatus(), 24);
+    EXPECT_EQ(window.StopIntercom(), -1) << "an intercom whose start timed out has ended";
 }
 
 } // namespace
