@@ -50,6 +50,9 @@ public:
         m_portAddress = port.address;
         m_sock.reset(SctClientOpen({Ground(), port.sock.Release(), {1400, 0x10000, 0x10000}}));
         Require(m_sock != nullptr);
+        // A second user of the port, which never connects, keeps it open for the fences after the first has gone.
+        m_keeper.reset(SctClientOpen({Ground(), 0, {}}));
+        Require(m_keeper != nullptr);
         SctSetCb(m_sock.get(), OnRead, nullptr, OnEvent, this);
         SctSetWatermark(m_sock.get(), kMsRead | kMsWrite, 1, kMsDefaultHighWatermark);
         SctSetTimeouts(m_sock.get(), 30s, 30s);
@@ -67,6 +70,7 @@ public:
     {
         GroundMsRun(Ground(), [this] {
             m_sock.reset();
+            m_keeper.reset();
             SctUnitedCleanup();
         });
     }
@@ -189,6 +193,7 @@ private:
     const BoundSocket m_stranger{UDPOpen()};
     Endpoint m_portAddress;
     Owned<SctSock, SctClose> m_sock;
+    Owned<SctSock, SctClose> m_keeper;
     std::string m_id;
     std::uint32_t m_nInitialSeq = 0;
     bool m_bConnected = false;
