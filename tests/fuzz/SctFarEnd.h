@@ -15,9 +15,14 @@
 class SctFarEnd {
 public:
     /// The local side is reached at its port address under its four-byte identifier.
+    /// What arrived before counts as lost: only a sender that still sends can get its data through.
     SctFarEnd(const BoundSocket& sock, Endpoint local, std::string_view localId, bool listens = false)
         : m_sock(sock), m_local(local), m_localId(localId), m_bListens(listens)
     {
+        std::string datagram(2048, '\0');
+        Endpoint from;
+        for (pollfd ready{m_sock.sock.Get(), POLLIN, 0}; poll(&ready, 1, 0) > 0;)
+            RecvFromMs(m_sock.sock.Get(), datagram.data(), datagram.size(), from);
     }
 
     /// Takes what has arrived, and what arrives within a moment. True once a data packet carries the marker alone.
@@ -48,7 +53,8 @@ public:
     }
 
     /// Acknowledges everything up to the highest data packet seen when data came since the last call, and sends a
-    /// keep-alive so that the local side never breaks for want of control traffic.
+    /// keep-alive so that the local side never breaks for want of control traffic. Nothing is acknowledged that was
+    /// not seen here.
     void Answer()
     {
         if (std::exchange(m_bNewData, false)) {
