@@ -25,12 +25,12 @@ public:
             RecvFromMs(m_sock.sock.Get(), datagram.data(), datagram.size(), from);
     }
 
-    /// Takes what has arrived, and what arrives within a moment. True once a data packet carries the marker alone.
+    /// Takes what has arrived. True once a data packet carries the marker alone.
     bool TakeArrivals(std::string_view marker)
     {
         bool arrived = false;
         pollfd ready{m_sock.sock.Get(), POLLIN, 0};
-        for (int wait = 2; poll(&ready, 1, wait) > 0; wait = 0) {
+        while (poll(&ready, 1, 0) > 0) {
             std::string datagram(2048, '\0');
             Endpoint from;
             const int length = RecvFromMs(m_sock.sock.Get(), datagram.data(), datagram.size(), from);
