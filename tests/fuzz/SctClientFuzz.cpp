@@ -234,6 +234,8 @@ std::vector<std::string> FuzzSeeds()
         // A range from half the sequence space away to the oldest packet in flight, then the ACK of all of them.
         Answer("00000001") + Answer("FFFFFFFF", kSkipTime) + Packet("80030000 00000000", "C0000000 00000000", kSeq) +
             Packet("80020000 00000002", "00000003 00000400 00000032 00000010 00000100 00001000", kSeq | kSkipTime),
+        Answer("00000001") + Answer("FFFFFFFF", kSkipTime) +
+            Packet("80030000 00000000", "C0000000 00000000", kSeq | kSkipTime),
         Answer("00000001") + Step(kSkipTime | kPad, "") + Answer("FFFFFFFF", kStranger) +
             Packet("80050000 00000000", "00000000", kSkipTime),
     };

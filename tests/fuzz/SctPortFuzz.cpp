@@ -220,6 +220,8 @@ std::vector<std::string> FuzzSeeds()
         // A range from half the sequence space away to the oldest packet in flight, then the ACK of all of them.
         Packet("80030000 00000000", "BFFFFFFC 7FFFFFFC", kSkipTime) +
             Packet("80020000 00000002", "00000005 00000400 00000032 00000002 00000100 00001000", kSkipTime),
+        // The same range with no ACK after it: the peer that takes over at the end must get the data.
+        Packet("80030000 00000000", "BFFFFFFC 7FFFFFFC", kSkipTime),
         Step(0, Request("00000001", "00000007")) + Step(kCookie | kSkipTime, Request("FFFFFFFF", "00000007")) +
             Step(kAddress, Request("FFFFFFFF")),
     };
