@@ -1,8 +1,12 @@
 // Datagrams into a listening port that has a connection with data in flight.
 //
 // An input is a list of steps: a flags byte, a length byte, and that many bytes of datagram. The flags fill in what a
-// fuzzer cannot guess, and make the connection's user act.
+// fuzzer cannot guess, and make the connection's user act. Whatever came before, no fault may have been caught on the
+// way, and a connection that still stands at the end must deliver a marker that its user writes, or break, once a
+// well-behaved peer takes over.
+#include "fuzz/FaultLog.h"
 #include "fuzz/Fuzz.h"
+#include "fuzz/SctFarEnd.h"
 #include "runtime/Bytes.h"
 #include "runtime/sct/Sct.h"
 #include "support/Hex.h"
@@ -30,6 +34,9 @@ constexpr std::size_t kDestAt = 12;
 constexpr std::size_t kIdAt = 40;
 constexpr std::size_t kCookieAt = 44;
 constexpr std::string_view kFence = "fence";
+constexpr std::string_view kMarker = "marker";
+/// More than the longest a working connection takes to recover from a peer's nonsense.
+constexpr auto kLivenessBound = 120s;
 
 /// The stream starts four packets short of the wrap.
 std::string Request(const char* type, const char* id = "00000A0B")
@@ -68,14 +75,36 @@ public:
             datagram.append(1400, 'p');
         if (datagram != kFence)
             Send(flags & kStranger ? m_stranger : m_peer, datagram);
-
-        // A port that stops reading makes the fuzzer time out here.
-        Send(m_peer, kFence);
-        while (!m_bFencePassed.exchange(false))
-            std::this_thread::yield();
+        Fence();
         GroundMsRun(Ground(), [&] { Act(flags); });
         if (flags & kSkipTime)
-            SkipTime(flags & kPad ? 16s : 300ms);
+            Skip(flags & kPad ? 16s : 300ms);
+    }
+
+    /// The user reads again, and a peer that acknowledges what it gets takes over, until the marker arrives or the
+    /// connection breaks. A connection that its user has closed is no longer asked anything.
+    void Finish()
+    {
+        GroundMsRun(Ground(), [this] {
+            if (m_sock && !m_bReading)
+                SctEnable(m_sock.get(), kMsRead);
+        });
+        SctFarEnd peer(m_peer, m_port.address, m_id);
+        bool written = false;
+        for (auto skipped = 0ms; skipped < kLivenessBound; skipped += 100ms) {
+            bool standing = false;
+            GroundMsRun(Ground(), [&] {
+                standing = m_sock != nullptr;
+                if (standing && !written)
+                    written = SctWrite(m_sock.get(), kMarker.data(), kMarker.size()) == 0;
+            });
+            if (!standing || peer.TakeArrivals(kMarker))
+                return;
+            peer.Answer();
+            Fence();
+            Skip(100ms);
+        }
+        Require(false);
     }
 
 private:
@@ -83,6 +112,21 @@ private:
     {
         static GroundMs* const ground = GroundMsInit("Fuzz");
         return ground;
+    }
+
+    /// Until the port has read everything sent to it before. A port that stops reading makes the fuzzer time out here.
+    void Fence()
+    {
+        Send(m_peer, kFence);
+        while (!m_bFencePassed.exchange(false))
+            std::this_thread::yield();
+    }
+
+    /// The timers that the skip makes due run before the next datagram, so an input replays the same way.
+    static void Skip(std::chrono::milliseconds amount)
+    {
+        SkipTime(amount);
+        GroundMsRun(Ground(), [] {});
     }
 
     void Act(std::uint8_t flags)
@@ -176,6 +220,8 @@ std::vector<std::string> FuzzSeeds()
         // A range from half the sequence space away to the oldest packet in flight, then the ACK of all of them.
         Packet("80030000 00000000", "BFFFFFFC 7FFFFFFC", kSkipTime) +
             Packet("80020000 00000002", "00000005 00000400 00000032 00000002 00000100 00001000", kSkipTime),
+        // The same range with no ACK after it: the peer that takes over at the end must get the data.
+        Packet("80030000 00000000", "BFFFFFFC 7FFFFFFC", kSkipTime),
         Step(0, Request("00000001", "00000007")) + Step(kCookie | kSkipTime, Request("FFFFFFFF", "00000007")) +
             Step(kAddress, Request("FFFFFFFF")),
     };
@@ -183,10 +229,15 @@ std::vector<std::string> FuzzSeeds()
 
 void FuzzOne(std::string_view input)
 {
-    Rig rig;
-    ByteReader reader(input);
-    for (std::size_t step = 0; step < kMaxSteps && reader.Left() > 0; ++step) {
-        const auto flags = reader.Big<std::uint8_t>();
-        rig.Step(flags, std::string(reader.Take(reader.Big<std::uint8_t>())));
+    const FaultLog log;
+    {
+        Rig rig;
+        ByteReader reader(input);
+        for (std::size_t step = 0; step < kMaxSteps && reader.Left() > 0; ++step) {
+            const auto flags = reader.Big<std::uint8_t>();
+            rig.Step(flags, std::string(reader.Take(reader.Big<std::uint8_t>())));
+        }
+        rig.Finish();
     }
+    log.Check();
 }

@@ -20,12 +20,13 @@ struct RingAry {
 
     explicit RingAry(int capacity) : slots(static_cast<std::size_t>(capacity)) {}
 
-    /// How far "to" lies after "from", the shorter way round; negative when it lies before.
+    /// How far "to" lies after "from", the shorter way round; negative when it lies before. Of two keys exactly half
+    /// the space apart the higher comes first, as it would just before a wrap, so Distance(a, b) is -Distance(b, a).
     static std::int64_t Distance(std::int32_t from, std::int32_t to)
     {
         constexpr std::int64_t kKeys = std::int64_t{1} << 31;
         const std::int64_t ahead = (std::int64_t{to} - from + kKeys) % kKeys;
-        return ahead < kKeys / 2 ? ahead : ahead - kKeys;
+        return ahead < kKeys / 2 || (ahead == kKeys / 2 && to < from) ? ahead : ahead - kKeys;
     }
 
     int Capacity() const { return static_cast<int>(slots.size()); }

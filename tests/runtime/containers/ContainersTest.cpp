@@ -92,6 +92,30 @@ TEST(RingAry, AgreesWithAStandardMapAcrossTheKeyWrap)
     }
 }
 
+TEST(RingAry, MeasuresDistanceTheShorterWayRoundAndOneWayAtHalfTheSpace)
+{
+    struct Row {
+        std::int32_t from, to;
+        std::int64_t distance;
+    };
+    constexpr Row kRows[] = {
+        {5, 5, 0},
+        {0x7FFFFFFF, 0, 1},
+        {2, 0x7FFFFFFF, -3},
+        {5, 0x40000004, 0x3FFFFFFF},
+        {0x40000006, 5, 0x3FFFFFFF},
+        // Of two keys half the space apart the higher comes first, as it would just before a wrap.
+        {0x40000005, 5, 0x40000000},
+        {5, 0x40000005, -0x40000000},
+        {0x7FFFFFFF, 0x3FFFFFFF, 0x40000000},
+        {0x3FFFFFFF, 0x7FFFFFFF, -0x40000000},
+    };
+    for (const Row& row : kRows) {
+        EXPECT_EQ(RingAry<int>::Distance(row.from, row.to), row.distance) << row.from << " to " << row.to;
+        EXPECT_EQ(RingAry<int>::Distance(row.to, row.from), -row.distance) << row.to << " to " << row.from;
+    }
+}
+
 TEST(CmdTbl, DispatchesByFourBytesToAHandlerThatMayDestroyIt)
 {
     auto table = std::make_unique<CmdTbl<int>>();

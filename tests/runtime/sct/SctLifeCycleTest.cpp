@@ -1,6 +1,8 @@
 #include "runtime/sct/SctFixture.h"
 
+using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::SizeIs;
 
 namespace {
@@ -231,10 +233,14 @@ TEST_F(SctByHand, ANakFromHalfTheSequenceSpaceAwayBreaksAConnectionWithDataInFli
     ASSERT_EQ(SctWrite(m_sock.get(), "talk", 4), 0);
     m_peer.Await("00000021 C0000001");
 
+    // The connection's guard would break it too, so the break alone does not show that the NAK was judged.
+    testing::internal::CaptureStdout();
     m_peer.Send(Control("8003", "C0000021 00000021"));
-    EXPECT_EQ(m_events.Take(), kMsEventError);
+    const std::optional<short> event = m_events.Take();
     Skip(3s);
     Settle();
+    EXPECT_THAT(testing::internal::GetCapturedStdout(), Not(HasSubstr("exception")));
+    EXPECT_EQ(event, kMsEventError);
     EXPECT_THAT(m_peer.Arrived(), IsEmpty()) << "nothing is left running";
 }
 
