@@ -180,8 +180,9 @@ public:
     /// While paused, lets frames through up to and including one video frame. Does not block. Returns 0.
     int OneByOne(int unused);
 
-    /// Jumps to a time within the list being played. *Connects, insists*, and returns within 9 s. Returns 0 when sent,
-    /// and -1, changing nothing, also without a list and for a time that no recording of the list holds.
+    /// Jumps to a time within the list being played; a time before the list's first recording plays from that one.
+    /// *Connects, insists*, and returns within 9 s. Returns 0 when sent, and -1, changing nothing, also without a list
+    /// and for a later time that no recording of the list holds.
     int PlaybackSeek(unsigned int time);
 
     /// Sets a PlaySpeed. *Connects, insists*, and returns within 9 s. Each step from -1 to -4 halves the speed, without
