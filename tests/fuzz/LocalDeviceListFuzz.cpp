@@ -13,12 +13,12 @@ struct Reports final : LocalDeviceTable::LocalSearchCallback {
     void LocalDeviceChangedCb(const std::string& /*deviceId*/, const LocalDevRecord& /*dev*/) override {}
 };
 
-/// The member that the table appends, which follows any of the same name that the answer holds.
+/// The member that the table appends, which follows any of the same name, of any type, that the answer holds.
 std::string DeviceIdOf(const rapidjson::Value& record)
 {
     std::string deviceId;
     for (const auto& member : record.GetObject()) {
-        if (member.name == "device_id")
+        if (member.name == "device_id" && member.value.IsString())
             deviceId.assign(member.value.GetString(), member.value.GetStringLength());
     }
     return deviceId;
@@ -41,6 +41,8 @@ std::vector<std::string> FuzzSeeds()
         good + "\n" + Nested(kMaxJsonDepth - 1),
         good + "\n" + Nested(kMaxJsonDepth),
         R"({"SerialNum":"A","DevPort":65616,"More":[1.5,null,{"a":"\u00e9\u0000"}]})" + ("\n" + good),
+        // An answer may hold a member of the name that the table adds, and of another type.
+        good + "\n" + R"({"SerialNum":"NUM","device_id":9,"DevPort":80,"a":1e-3999})",
     };
 }
 
