@@ -32,9 +32,8 @@ int Listener()
     return sock;
 }
 
-void Serve(std::size_t pieceSize, std::string_view response)
+void Serve(int listener, std::size_t pieceSize, std::string_view response)
 {
-    static const int listener = Listener();
     const int link = accept(listener, nullptr, nullptr);
     Require(link >= 0);
     std::string request;
@@ -68,7 +67,9 @@ void FuzzOne(std::string_view input)
     const std::size_t pieceSize = static_cast<std::uint8_t>(input[0]) * 8 + 1;
     const std::string_view response = input.substr(1);
 
-    std::thread service(Serve, pieceSize, response);
+    // Listening before the query starts, which would otherwise find nobody at the port now and then.
+    static const int listener = Listener();
+    std::thread service(Serve, listener, pieceSize, response);
     const std::int64_t started = MonotonicMs();
     const std::string address = netaccess_p2pquorvasdk::httpRequestIp("127.0.0.1");
     Require(MonotonicMs() - started < kLongestQueryMs);
