@@ -99,14 +99,12 @@ protected:
     /// Runs the call on a thread of its own and measures, in the library's clock, how long it blocked.
     static std::future<std::int64_t> Timed(std::function<int()> call)
     {
-        return std::async(std::launch::async, [call = std::move(call)] {
+        return InBackground([call = std::move(call)] {
             const std::int64_t began = MonotonicMs();
             call();
             return MonotonicMs() - began;
         });
     }
-
-    static bool IsOver(const std::future<std::int64_t>& call) { return call.wait_for(0s) == std::future_status::ready; }
 
     peers::Device& spare = cloud.AddDevice(peers::Camera("spare"));
 };
@@ -142,7 +140,7 @@ TEST_F(BlockingBounds, ASessionThatComesLateLeavesTheTriesOnlyWhatIsLeftOfTheLim
         device.Serve(build);
 
         for (auto& call : calls) {
-            ASSERT_TRUE(SkipUntil([&] { return IsOver(call); }, 60s));
+            ASSERT_TRUE(SkipUntil([&] { return IsDone(call); }, 60s));
             EXPECT_LE(call.get(), row.bound.count() + kLateWakeMs);
         }
         for (Window* window : {&pair.first, &pair.second}) {
