@@ -2,11 +2,10 @@
 // event that carries it, read back as the host reads it. The host must read every event, and read the device's
 // members in it exactly as it would read them in the device's own text.
 #include "fuzz/Fuzz.h"
+#include "fuzz/HostReading.h"
 #include "sdk/LocalPushMessage.h"
 #include "session/Events.h"
 #include "signalling/Json.h"
-
-#include <cstring>
 
 using namespace netaccess_p2pquorvasdk;
 
@@ -20,13 +19,6 @@ std::string AppendedByHand(std::string_view data, bool hasMembers)
     const std::string_view object = data.substr(0, data.find_last_of('}'));
     return std::string(object) + (hasMembers ? "," : "") + R"("type":"get_param","code":0,"device_id":"DEV",)" +
            R"("channel_id":2})";
-}
-
-bool ReadsAlike(const LocalPushMessage& a, const LocalPushMessage& b)
-{
-    return a.nKind == b.nKind && a.nCode == b.nCode && a.strDeviceId == b.strDeviceId && a.nChannel == b.nChannel &&
-           std::memcmp(&a.stChannelInfo, &b.stChannelInfo, sizeof a.stChannelInfo) == 0 &&
-           std::memcmp(&a.stDeviceInfo, &b.stDeviceInfo, sizeof a.stDeviceInfo) == 0;
 }
 
 } // namespace

@@ -1,31 +1,11 @@
 // A ready-made event text that the gateway relays, as the core hands it to the host: up to its first NUL. What the
 // host reads, the library writes to its log with the passwords blanked, and that line must read as the same event.
 #include "fuzz/Fuzz.h"
+#include "fuzz/HostReading.h"
 #include "runtime/JsonNesting.h"
-#include "sdk/LocalPushMessage.h"
 #include "signalling/Redact.h"
 
-#include <cstring>
-
 using namespace netaccess_p2pquorvasdk;
-
-namespace {
-
-template <class T>
-bool SameBytes(const std::vector<T>& a, const std::vector<T>& b)
-{
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0);
-}
-
-bool ReadsAlike(const LocalPushMessage& a, const LocalPushMessage& b)
-{
-    return a.nKind == b.nKind && a.nCode == b.nCode && a.strDeviceId == b.strDeviceId && a.nChannel == b.nChannel &&
-           a.nPercent == b.nPercent && SameBytes(a.records, b.records) && SameBytes(a.devices, b.devices) &&
-           std::memcmp(&a.stChannelInfo, &b.stChannelInfo, sizeof a.stChannelInfo) == 0 &&
-           std::memcmp(&a.stDeviceInfo, &b.stDeviceInfo, sizeof a.stDeviceInfo) == 0;
-}
-
-} // namespace
 
 std::vector<std::string> FuzzSeeds()
 {
