@@ -167,9 +167,10 @@ public:
     /// A download that brings nothing for 30 s is taken up again just behind its last frame.
     int DownloadRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
 
-    /// Either stops the object's playback or download, and ends a start that is still waiting. When the device has lost
-    /// its session, the stop is sent once more a second later, so either returns within 1 s, and waits besides for a
-    /// callback of the stream in progress. Return 0.
+    /// Either stops the object's playback or download, and ends a start that is still waiting. A stream ends with its
+    /// device's session, so without one nothing is sent. A stop that could not go out over a session that stands is
+    /// sent once more a second later, unless another stream or search has taken the channel meanwhile; so either
+    /// returns within 1 s, and waits besides for a callback of the stream in progress. Return 0.
     int PlaybackStop();
     int DownloadStop();
 

@@ -31,8 +31,12 @@ int CommandSender::Deliver(const PlayParam& device, Patience patience, const Att
     const auto abandoned = [&] { return m_bClosed || (stop && *stop); };
     // One limit for the whole call, so that waiting for the session leaves the tries less time, not more.
     const std::int64_t deadline = startedMs + patience.limit.count();
+    // Refused tries keep the beat of the first, so a try that a busy thread makes late does not push the rest back
+    // until the last no longer fits in the limit.
+    std::optional<std::int64_t> firstRefused;
 
     for (;;) {
+        const std::int64_t tried = MonotonicMs();
         Progress progress;
         m_sdk.RunOnCore([&] {
             if (!abandoned())
@@ -46,10 +50,14 @@ int CommandSender::Deliver(const PlayParam& device, Patience patience, const Att
         const std::int64_t now = MonotonicMs();
         std::unique_lock<std::mutex> lock(m_mutex);
         if (progress.state == Progress::Refused) {
-            if (!patience.insist || now + kRetryMs >= deadline)
+            if (!firstRefused)
+                firstRefused = tried;
+            // The first beat still to come: one try a beat, however late the last one was.
+            const std::int64_t next = *firstRefused + ((now - *firstRefused) / kRetryMs + 1) * kRetryMs;
+            if (!patience.insist || next >= deadline)
                 return -1;
-            // Whatever happens meanwhile, only a stop cuts the interval short.
-            m_changed.WaitUntil(lock, now + kRetryMs, abandoned);
+            // Whatever happens meanwhile, only a stop cuts the wait short.
+            m_changed.WaitUntil(lock, next, abandoned);
             continue;
         }
         if (progress.state == Progress::Offline) {

@@ -20,9 +20,9 @@ namespace netaccess_p2pquorvasdk {
 constexpr std::chrono::milliseconds kRetryInterval{1000};
 
 /// How long a blocking call may take in all, counted from its start: the waits for a login and for a session, and
-/// every try, begin and end within the limit. A call that insists makes a refused attempt again, kRetryInterval
-/// after the last, while that is still before the limit; one that does not gives up at the first refusal and
-/// waits for a login only while one is under way.
+/// every try, begin and end within the limit. A call that insists makes a refused attempt again on each beat of
+/// kRetryInterval counted from its first refused try, while the beat is still before the limit; one that does not
+/// gives up at the first refusal and waits for a login only while one is under way.
 struct Patience {
     std::chrono::milliseconds limit;
     bool insist = false;
@@ -51,8 +51,8 @@ public:
     /// Sees to the device's session and makes the attempt. Returns 0, -1, or the code of a build that failed, by
     /// `startedMs` plus the patience's limit, and later only by the time that "ClientCore" takes to run an attempt
     /// begun before then. Gives up when `stop` is set (call Wake after setting it), and on "ClientCore" where it
-    /// would have to wait. A refused attempt is made again a full interval later, whatever happens meanwhile but a
-    /// stop: what other devices report says nothing about this one.
+    /// would have to wait. A refused attempt is made again on the next beat, whatever happens meanwhile but a stop:
+    /// what other devices report says nothing about this one.
     int Deliver(const PlayParam& device, Patience patience, const Attempt& attempt,
                 const std::atomic<bool>* stop = nullptr, std::int64_t startedMs = MonotonicMs());
 

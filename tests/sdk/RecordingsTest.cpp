@@ -130,7 +130,7 @@ TEST_F(Recordings, ASearchThatTheCoreDropsEndsWithNullAndLeavesTheNextItsAnswer)
     EXPECT_EQ(otherResults.Size(), 0u);
 }
 
-TEST_F(Recordings, ARefusedStartIsTriedFifteenTimesASecondApartWhateverOtherDevicesSay)
+TEST_F(Recordings, ARefusedStartIsTriedOnFifteenSecondBeatsWhateverOtherDevicesSayAndHoweverLateItWakes)
 {
     peers::Device& recorder = cloud.AddDevice(RecorderWith(1, 60));
     peers::Device& camera = cloud.AddDevice(peers::Camera());
@@ -145,19 +145,25 @@ TEST_F(Recordings, ARefusedStartIsTriedFifteenTimesASecondApartWhateverOtherDevi
     SetDebugLogSwitch(1);
     internal::CaptureStdout();
     const std::int64_t began = MonotonicMs();
-    auto play = InBackground([&] { return Play(window, 0, 30); });
-    for (int step = 0; step < 200 && !IsDone(play); ++step) {
+    std::atomic<std::int64_t> took{0};
+    auto play = InBackground([&] {
+        const int result = Play(window, 0, 30);
+        took = MonotonicMs() - began;
+        return result;
+    });
+    // Steps that do not divide the second wake each wait up to 0.3 s late, as a busy machine might; that must not
+    // push the later tries back and cost the last of them.
+    for (int step = 0; step < 100 && !IsDone(play); ++step) {
         camera.Push(254, R"({"type":"alarm"})");
         Settle(camera);
-        SkipTime(100ms);
+        SkipTime(300ms);
     }
-    const std::int64_t took = MonotonicMs() - began;
     const std::string log = internal::GetCapturedStdout();
     SetDebugLogSwitch(0);
 
     EXPECT_EQ(play.get(), -1);
     EXPECT_EQ(TimesTakenUp(log, "cmd_play_record_stream"), 15u);
-    EXPECT_THAT(took, AllOf(Ge(14000), Lt(16000)));
+    EXPECT_THAT(took.load(), AllOf(Ge(14000), Lt(15000)));
 
     // A stop ends the wait between two tries at once.
     auto again = InBackground([&] { return Play(window, 0, 30); });
