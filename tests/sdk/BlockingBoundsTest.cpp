@@ -2,7 +2,6 @@
 // however often the device's channel is then refused.
 
 #include "fixtures/HostFixture.h"
-#include "platform/Clock.h"
 
 using namespace netaccess_p2pquorvasdk;
 using namespace testing;
@@ -96,16 +95,6 @@ std::vector<Bounded> Table()
 
 class BlockingBounds : public HostFixture {
 protected:
-    /// Runs the call on a thread of its own and measures, in the library's clock, how long it blocked.
-    static std::future<std::int64_t> Timed(std::function<int()> call)
-    {
-        return InBackground([call = std::move(call)] {
-            const std::int64_t began = MonotonicMs();
-            call();
-            return MonotonicMs() - began;
-        });
-    }
-
     peers::Device& spare = cloud.AddDevice(peers::Camera("spare"));
 };
 
@@ -129,7 +118,7 @@ TEST_F(BlockingBounds, ASessionThatComesLateLeavesTheTriesOnlyWhatIsLeftOfTheLim
         device.Ignore(peers::kBuildSession);
         const std::size_t builds = device.Count(peers::kBuildSession);
 
-        std::vector<std::future<std::int64_t>> calls;
+        std::vector<std::future<TimedCall>> calls;
         for (const Call& call : row.calls)
             calls.push_back(Timed([&pair, call] { return call(pair); }));
         ASSERT_TRUE(SkipUntil([&] { return device.Count(peers::kBuildSession) > builds; }, 5s));
@@ -141,7 +130,7 @@ TEST_F(BlockingBounds, ASessionThatComesLateLeavesTheTriesOnlyWhatIsLeftOfTheLim
 
         for (auto& call : calls) {
             ASSERT_TRUE(SkipUntil([&] { return IsDone(call); }, 60s));
-            EXPECT_LE(call.get(), row.bound.count() + kLateWakeMs);
+            EXPECT_LE(call.get().tookMs, row.bound.count() + kLateWakeMs);
         }
         for (Window* window : {&pair.first, &pair.second}) {
             window->P2PStopVideo();

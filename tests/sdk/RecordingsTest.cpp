@@ -144,13 +144,7 @@ TEST_F(Recordings, ARefusedStartIsTriedOnFifteenSecondBeatsWhateverOtherDevicesS
 
     SetDebugLogSwitch(1);
     internal::CaptureStdout();
-    const std::int64_t began = MonotonicMs();
-    std::atomic<std::int64_t> took{0};
-    auto play = InBackground([&] {
-        const int result = Play(window, 0, 30);
-        took = MonotonicMs() - began;
-        return result;
-    });
+    auto play = Timed([&] { return Play(window, 0, 30); });
     // Steps that do not divide the second wake each wait up to 0.3 s late, as a busy machine might; that must not
     // push the later tries back and cost the last of them.
     for (int step = 0; step < 100 && !IsDone(play); ++step) {
@@ -161,9 +155,10 @@ TEST_F(Recordings, ARefusedStartIsTriedOnFifteenSecondBeatsWhateverOtherDevicesS
     const std::string log = internal::GetCapturedStdout();
     SetDebugLogSwitch(0);
 
-    EXPECT_EQ(play.get(), -1);
+    const TimedCall ended = play.get();
+    EXPECT_EQ(ended.result, -1);
     EXPECT_EQ(TimesTakenUp(log, "cmd_play_record_stream"), 15u);
-    EXPECT_THAT(took.load(), AllOf(Ge(14000), Lt(15000)));
+    EXPECT_THAT(ended.tookMs, AllOf(Ge(14000), Lt(15000)));
 
     // A stop ends the wait between two tries at once.
     auto again = InBackground([&] { return Play(window, 0, 30); });
