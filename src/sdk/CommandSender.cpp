@@ -50,11 +50,13 @@ int CommandSender::Deliver(const PlayParam& device, Patience patience, const Att
         const std::int64_t now = MonotonicMs();
         std::unique_lock<std::mutex> lock(m_mutex);
         if (progress.state == Progress::Refused) {
+            if (!patience.insist)
+                return -1;
             if (!firstRefused)
                 firstRefused = tried;
             // The first beat still to come: one try a beat, however late the last one was.
             const std::int64_t next = *firstRefused + ((now - *firstRefused) / kRetryMs + 1) * kRetryMs;
-            if (!patience.insist || next >= deadline)
+            if (next >= deadline)
                 return -1;
             // Whatever happens meanwhile, only a stop cuts the wait short.
             m_changed.WaitUntil(lock, next, abandoned);
