@@ -100,6 +100,14 @@ bool Await(const int& value, int atLeast, int ms = kPatienceMs)
     return true;
 }
 
+/// True when the count stays as it is for a second. Called right after a stop, which lets no further callback start.
+bool Stopped(const int& count)
+{
+    const int stopped = Load(count);
+    Sleep(1000);
+    return Load(count) == stopped;
+}
+
 /// What the callbacks of one play record have received. Touched by the library's threads.
 struct Stream {
     int video = 0;
@@ -242,15 +250,19 @@ void LiveView()
     Check(window.InputTalkData(&audio) == 0, "InputTalkData takes 8000 bytes");
     Check(window.StopTalk() == 0, "StopTalk returns 0");
 
-    // A copy of the window holds the same record, and so stops the same stream.
-    VantriProAccess copy;
-    VantriProAccess& assigned = (copy = window);
-    Check(&assigned == &copy, "operator= returns the object assigned to");
-    Check(copy.P2PStopVideo() == 0, "P2PStopVideo through a copy of the window returns 0");
-    Sleep(300);
-    const int stopped = Load(g_live.video);
-    Sleep(1000);
-    Check(Load(g_live.video) == stopped, "no frame comes after the copy's P2PStopVideo");
+    // A copy of the window holds the same record, and so stops the same stream: a copy that the compiler makes...
+    VantriProAccess copied(window);
+    Check(copied.P2PStopVideo() == 0, "P2PStopVideo through a copy of the window returns 0");
+    Check(Stopped(g_live.video), "no frame comes after the copy's P2PStopVideo");
+
+    // ... and one that the DLL's operator= makes.
+    const int before = Load(g_live.video);
+    Check(window.P2PStartVideo(&play) == 0, "P2PStartVideo starts the stream again");
+    Check(Await(g_live.video, before + 10), "its frames come again");
+    VantriProAccess assigned;
+    Check(&(assigned = window) == &assigned, "operator= returns the object assigned to");
+    Check(assigned.P2PStopVideo() == 0, "P2PStopVideo through an assigned window returns 0");
+    Check(Stopped(g_live.video), "no frame comes after the assigned window's P2PStopVideo");
     Check(window.P2PStopVideo() == 0, "P2PStopVideo of the stopped stream returns 0");
     Check(Load(g_live.badFrames) == 0 && Load(g_live.strayStatuses) == 0, "live callbacks got sound records only");
 }
