@@ -37,6 +37,11 @@ class VantriProImplement;
 ///
 /// **After a stop** has returned, no further callback of that stream starts. Called outside a callback, a stop also
 /// waits for a callback in progress, so the host may then free what pUser points to.
+///
+/// **A host built with Microsoft's compiler** links P2PQuorvaSdk.lib, which comes with the DLL: every member is also
+/// exported under the name and calling convention that this compiler gives it. That has been tested with clang-cl's
+/// Microsoft ABI under Wine, not with Visual C++ itself nor on real Windows. A callback of such a host must not let an
+/// exception out into the DLL.
 class P2PQUORVA_API VantriProAccess {
 public:
     /// Needs no Init.
