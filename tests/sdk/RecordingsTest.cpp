@@ -291,6 +291,7 @@ TEST_F(Recordings, AHeldDownloadOfLargeFramesStopsItsDeviceWithinTheQueuesBytesA
     ASSERT_EQ(Download(window, 0, 12), 0);
 
     // The device goes on until the library stops reading its link.
+    ASSERT_TRUE(WaitFor([&] { return local.FramesSent() * kFrameBytes >= FrameQueue::kMaxBytes; }));
     std::uint64_t sent = 0;
     for (int still = 0; still < 3; std::this_thread::sleep_for(300ms)) {
         const std::uint64_t now = local.FramesSent();
@@ -299,7 +300,6 @@ TEST_F(Recordings, AHeldDownloadOfLargeFramesStopsItsDeviceWithinTheQueuesBytesA
     }
     // One frame is with the host, one waits for room, and the sockets between the two ends hold a few.
     EXPECT_LE(sent * kFrameBytes, FrameQueue::kMaxBytes + 8 * kFrameBytes);
-    EXPECT_GE(sent * kFrameBytes, FrameQueue::kMaxBytes);
 
     held = false;
     ExpectDownload(window, local, 12);
