@@ -1,6 +1,7 @@
 // Measures the library as a host meets it, against the simulated cloud in a process of its own, and prints one table.
 #include "BareReader.h"
 #include "LiveStream.h"
+#include "RecordingScenes.h"
 #include "SctGoodput.h"
 #include "Table.h"
 #include "platform/Clock.h"
@@ -9,6 +10,7 @@
 #include "support/Process.h"
 #include "support/Time.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +47,8 @@ std::vector<std::string> SimulatorCommand(const std::string& readyFile)
     for (int n = 0; n < kRecorders; ++n)
         add({"--recorder", DeviceId("NVR", n)});
     add({"--frame-bytes", "65536", "--stamp", "off", "--pace", "flood", "--camera", kFloodCamera});
+    const std::vector<std::string> scenes = RecordingSceneDevices();
+    command.insert(command.end(), scenes.begin(), scenes.end());
     return command;
 }
 
@@ -216,6 +220,40 @@ void MeasureManyStreams(Table& table)
                  "times");
 }
 
+/// The peak of the process's resident memory since the last reset, which gives the freed heap back first.
+void ResetPeakResident()
+{
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
+
+double PeakResidentMiB()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string word; status >> word;) {
+        if (word == "VmHWM:") {
+            double kiB = 0;
+            status >> kiB;
+            return kiB / 1024;
+        }
+    }
+    throw std::runtime_error("no peak resident memory in /proc/self/status");
+}
+
+void MeasureRecordings(Table& table)
+{
+    const Library library;
+    for (const RecordingScene& scene : RecordingScenes()) {
+        ResetPeakResident();
+        const SceneOutcome outcome = RunRecordingScene(scene, 180s);
+        table.AtMost(Format("%s: peak resident memory", scene.name), PeakResidentMiB(), scene.goalMiB, "MiB");
+        table.AtLeast("  streams with every frame whole and in order, then their end", outcome.whole, outcome.streams,
+                      "");
+        if (!outcome.fault.empty())
+            std::fprintf(stderr, "%s: %s\n", scene.name, outcome.fault.c_str());
+    }
+}
+
 void MeasureReliableUdp(Table& table)
 {
     for (const SctGoodputRow& row : MeasureSctGoodput()) {
@@ -228,7 +266,7 @@ void MeasureReliableUdp(Table& table)
 // The streams come first, while the heap has no freed memory that would hide what they need.
 const std::pair<std::string, void (*)(Table&)> kGroups[] = {
     {"streams", MeasureManyStreams}, {"first-frame", MeasureFirstFrame}, {"throughput", MeasureThroughput},
-    {"idle", MeasureIdle},           {"udp", MeasureReliableUdp},
+    {"idle", MeasureIdle},           {"udp", MeasureReliableUdp},        {"recordings", MeasureRecordings},
 };
 
 void Run(const std::vector<std::string>& chosen)
@@ -258,7 +296,7 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> chosen(argv + 1, argv + argc);
     if (!std::all_of(chosen.begin(), chosen.end(), IsGroup)) {
-        std::fputs("Usage: scripts/bench [streams|first-frame|throughput|idle|udp]...\n", stderr);
+        std::fputs("Usage: scripts/bench [streams|first-frame|throughput|idle|udp|recordings]...\n", stderr);
         return 2;
     }
 

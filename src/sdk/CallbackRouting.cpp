@@ -44,7 +44,13 @@ int VantriProImplement::LocalPushMediaOpt(const MediaFrameInfo* frame, const cha
         return -1;
     DataParam record = StreamFrame(*frame, channel);
     const bool video = (record.nFlags & kFrameKindMask) != 0;
-    if (!task->OnMediaFrame(record))
+    // A frame that cannot be stored ends its link: the task then takes the stream up again or reports it lost.
+    bool taken = false;
+    if (!RunGuarded([&] { taken = task->OnMediaFrame(record); })) {
+        task->OnFrameLost();
+        return DvClient::kMediaLost;
+    }
+    if (!taken)
         return DvClient::kMediaBusy;
     if (video) {
         LogPrint("frameType: %d, frameSerailNum: %d, msTimeStamp: %" PRIu64 "\n", static_cast<int>(frame->frameType),

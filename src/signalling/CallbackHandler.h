@@ -26,6 +26,9 @@ namespace DvClient {
 /// A media result: "not taken". The stream is held back and the same frame is offered again shortly, until the result
 /// is another. Every other result means that the frame is done with.
 constexpr int kMediaBusy = 1;
+/// A media result: the frame could not be kept. The stream ends as on a broken link, so that nothing after the frame
+/// is taken as if it followed on.
+constexpr int kMediaLost = 2;
 
 /// Implemented by the core's user, who keeps it alive until the interface object is destroyed.
 ///

@@ -39,6 +39,8 @@ struct DeviceOptions {
     /// A playback or download covers the one recording in which it starts, and ends with the file-end push. The
     /// device sends one "duration" of it ahead, and one more for each pacing request.
     std::vector<Recording> recordings = Recordings(3, 30);
+    /// Sends the whole of what a playback or download asks for at once, as a device that pays no heed to pacing.
+    bool sendsAtOnce = false;
     std::size_t recordsPerPage = 10;
 };
 

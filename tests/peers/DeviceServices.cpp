@@ -213,7 +213,7 @@ void DeviceServices::PlayRecord(const DeviceMessage& request, StreamKind kind)
     grant.fromMs = std::max(fromMs, recording->startMs);
     grant.toMs = toMs;
     grant.windowMs = request.record.IntAt(5) * 1000;
-    grant.allowedMs = grant.fromMs + grant.windowMs;
+    grant.allowedMs = m_device.Options().sendsAtOnce ? toMs : grant.fromMs + grant.windowMs;
     ++grant.positionings;
     m_device.Answer(request, request.number + 1, Record().Int(1, channel).Nested());
     m_media.Pump();

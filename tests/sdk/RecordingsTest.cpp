@@ -1,6 +1,8 @@
 #include "fixtures/HostFixture.h"
 #include "platform/Clock.h"
+#include "sdk/tasks/FrameQueue.h"
 #include "signalling/DebugLog.h"
+#include "support/FailingAllocation.h"
 #include "support/Hex.h"
 
 using namespace netaccess_p2pquorvasdk;
@@ -275,6 +277,78 @@ TEST_F(Recordings, DownloadsAreWholeOnBothRoutesSideBySideAndForAHostThatStalls)
     ExpectDownload(*downloads[1].first, relayed, 60);
     ExpectDownload(*downloads[3].first, local, 60);
     VantriProAccess::Uninit();
+}
+
+TEST_F(Recordings, AHeldDownloadOfLargeFramesStopsItsDeviceWithinTheQueuesBytesAndLosesNothing)
+{
+    constexpr std::size_t kFrameBytes = 1 << 20;
+    peers::DeviceOptions options = RecorderWith(1, 12);
+    options.footage.videoBytes = kFrameBytes;
+    peers::Device& local = AddLanDevice(options);
+    std::atomic<bool> held{true};
+    Window& window = NewWindow(local);
+    window.onFrame = [&held](const auto&) { EXPECT_TRUE(WaitFor([&] { return !held; }, 60s)); };
+    ASSERT_EQ(Download(window, 0, 12), 0);
+
+    // The device goes on until the library stops reading its link.
+    ASSERT_TRUE(WaitFor([&] { return local.FramesSent() * kFrameBytes >= FrameQueue::kMaxBytes; }));
+    std::uint64_t sent = 0;
+    for (int still = 0; still < 3; std::this_thread::sleep_for(300ms)) {
+        const std::uint64_t now = local.FramesSent();
+        still = now > 0 && now == sent ? still + 1 : 0;
+        sent = now;
+    }
+    // One frame is with the host, one waits for room, and the sockets between the two ends hold a few.
+    EXPECT_LE(sent * kFrameBytes, FrameQueue::kMaxBytes + 8 * kFrameBytes);
+
+    held = false;
+    ExpectDownload(window, local, 12);
+}
+
+/// With 5000 bytes of picture, the frame's data is the only thing of its size that "ClientCore" allocates.
+TEST_F(Recordings, AFrameThatCannotBeStoredBreaksTheLinkAndTheDownloadGoesOnWithoutAGap)
+{
+    constexpr std::size_t kPicture = 5000;
+    constexpr std::size_t kFrameHeader = 44;
+    const struct {
+        const char* where;
+        std::size_t bytes;
+        int nth;
+        std::chrono::milliseconds mediaDelay;
+        bool reportedLost;
+    } cases[] = {
+        {"the queue's copy of a frame in the middle", kPicture + 1, 20, 0ms, false},
+        // The file end comes through the gateway ahead of the last 17 frames.
+        {"the queue's copy of a frame behind the file end", kPicture + 1, 40, 700ms, false},
+        // Nothing has come yet, so the stream has failed as far as the host can tell.
+        {"the link's buffer for the first frame", 2 * (kFrameHeader + kPicture) + 1, 1, 0ms, true},
+    };
+    int number = 0;
+    for (const auto& lost : cases) {
+        SCOPED_TRACE(lost.where);
+        peers::DeviceOptions options = RecorderWith(1, 2, "NVR0000000000" + std::to_string(number++));
+        options.footage.videoBytes = kPicture;
+        peers::Device& recorder = AddLanDevice(options);
+        recorder.DelayMedia(lost.mediaDelay);
+        Window& window = NewWindow(recorder);
+        std::atomic<bool> armed{false};
+        // On "ClientCore", when the device has accepted the download and before any frame.
+        window.onStatus = [&](int code) {
+            if (code == kStatusConnected && !armed.exchange(true))
+                FailAllocation(std::this_thread::get_id(), lost.bytes, lost.nth);
+        };
+        ASSERT_EQ(Download(window, 0, 2), 0);
+
+        // Asked again once the stream has been quiet for 30 s, from behind the last frame that was stored.
+        ASSERT_TRUE(SkipUntil([&] { return recorder.Count(peers::kPlayRecord) == 2; }, 40s, 500ms));
+        EXPECT_TRUE(HasAllocationFailed());
+        ExpectDownload(window, recorder, 2);
+        const std::vector<int> statuses = window.statuses.Items();
+        EXPECT_EQ(std::count(statuses.begin(), statuses.end(), kStatusStreamLost), lost.reportedLost ? 1 : 0);
+        Settle(recorder);
+        EXPECT_EQ(window.frames.Size(), 0u);
+        window.DownloadStop();
+    }
 }
 
 TEST_F(Recordings, AFileEndWaitsForFramesOnTheirWayAndNothingFollowsIt)

@@ -38,9 +38,9 @@ void VantriProPlaybackTask::RunOnce()
     if (const std::int64_t due = NextWorkTime(); MonotonicMs() < due) {
         m_bChanged = false;
         m_changed.WaitUntil(lock, due, [this] { return m_bStop || m_bChanged; });
-    } else if (m_bResumeOwed || (m_queue.empty() && !m_bFileEndPending)) {
+    } else if (m_bResumeOwed || (m_queue.Empty() && !m_bFileEndPending)) {
         ReopenStream(lock);
-    } else if (!m_queue.empty()) {
+    } else if (!m_queue.Empty()) {
         DeliverFrame(lock);
     } else {
         lock.unlock();
@@ -53,8 +53,8 @@ std::int64_t VantriProPlaybackTask::NextWorkTime()
 {
     if (m_bResumeOwed)
         return PlaybackPacer::kNow;
-    if (!m_queue.empty())
-        return DueTime(m_queue.front().record);
+    if (!m_queue.Empty())
+        return DueTime(m_queue.Front().record);
     if (m_bFileEndPending)
         return QuietTime();
     return RefreshTime();
@@ -80,8 +80,7 @@ std::int64_t VantriProPlaybackTask::QuietTime() const
 
 void VantriProPlaybackTask::DeliverFrame(TaskLock& lock)
 {
-    QueuedFrame frame = std::move(m_queue.front());
-    m_queue.pop_front();
+    FrameQueue::Frame frame = m_queue.Pop();
     const std::int64_t now = MonotonicMs();
     m_pacer.NoteDelivered(frame.record, now);
 
@@ -91,7 +90,7 @@ void VantriProPlaybackTask::DeliverFrame(TaskLock& lock)
     bool refresh = false;
     if (MaySkip() && m_pacer.IsAtWindowEnd()) {
         m_pacer.AdvanceWindow();
-        const std::uint64_t receivedMs = (m_queue.empty() ? frame : m_queue.back()).record.nTimeMs;
+        const std::uint64_t receivedMs = (m_queue.Empty() ? frame : m_queue.Back()).record.nTimeMs;
         if (receivedMs / 1000 < nextWindow) {
             refresh = now - m_nLastRequest > kRefreshMs && !m_bFileEndPending && !m_bNextRecord;
             m_nLastRequest = now;
@@ -113,7 +112,7 @@ bool VantriProPlaybackTask::ConfirmFileEnd()
     SleepFor(kLoopPass);
     const auto confirm = [this] {
         const TaskLock lock(m_mutex);
-        if (!m_bFileEndPending || !m_queue.empty() || m_bHeld || MonotonicMs() < QuietTime())
+        if (!m_bFileEndPending || !m_queue.Empty() || m_bHeld || MonotonicMs() < QuietTime())
             return -1;
         m_bFileEndPending = false;
         m_bNextRecord = true;
@@ -180,6 +179,7 @@ void VantriProPlaybackTask::RefreshPlayback(std::uint32_t fromSeconds)
         if (Send(Commands::PlayRecord(m_stParam, range)) != 0)
             return -1;
         m_bStreamOpen = m_bAwaitingFrames = true;
+        m_bFramesLost = false;
         return 0;
     });
 }

@@ -10,7 +10,9 @@ namespace netaccess_p2pquorvasdk {
 
 namespace {
 
-constexpr std::size_t kMaxQueuedFrames = 500;
+/// Ends of a stream after which frames may be missing: its link broke under them, or one could not be read whole.
+constexpr int kLinkBroken = 602;
+constexpr int kBadFraming = 604;
 constexpr Patience kControlPatience{std::chrono::milliseconds(9000), true};
 
 } // namespace
@@ -67,8 +69,9 @@ int VantriProPlaybackTask::SeekRecord(std::uint32_t seconds)
     return Deliver(kControlPatience, [&] {
         if (Send(Commands::SeekRecord(m_stParam, RangeOf(*record, seconds))) != 0)
             return -1;
+        m_bFramesLost = false;
         const TaskLock lock(m_mutex);
-        m_queue.clear();
+        m_queue.Clear();
         m_nCurRecord = *record;
         StartAt(seconds);
         return 0;
@@ -138,7 +141,7 @@ int VantriProPlaybackTask::OpenStream(const RecordRange& range)
     if (Send(Commands::PlayRecord(m_stParam, range)) != 0)
         return -1;
     m_bPlayRequested = m_bStreamOpen = m_bWaitFirst = m_bAwaitingFrames = true;
-    m_bAnswered = false;
+    m_bAnswered = m_bFramesLost = false;
     const TaskLock lock(m_mutex);
     StartAt(range.nStartTime);
     return 0;
@@ -186,15 +189,27 @@ bool VantriProPlaybackTask::OnMediaFrame(DataParam& frame)
     const std::int64_t now = MonotonicMs();
     m_nLongestWait = std::max(m_nLongestWait, now - std::max(m_nLastHeard, m_nLastRequest));
     m_nLastHeard = now;
-    m_bHeld = m_queue.size() >= kMaxQueuedFrames;
+    m_bHeld = !m_queue.HasRoomFor(frame.nDataLen);
     if (m_bHeld)
         return false;
+    // A frame that cannot be stored must be asked for again, so it does not count as received.
+    const ResumePoint before = m_resumePoint;
     if (!m_resumePoint.Accept(frame))
         return true;
-    m_queue.push_back({frame, std::string(frame.pData, frame.nDataLen)});
-    if (m_queue.size() == 1)
+    try {
+        m_queue.Push(frame);
+    } catch (...) {
+        m_resumePoint = before;
+        throw;
+    }
+    if (m_queue.Size() == 1)
         NoteChange();
     return true;
+}
+
+void VantriProPlaybackTask::OnFrameLost()
+{
+    m_bFramesLost = true;
 }
 
 void VantriProPlaybackTask::OnPushMessage(const LocalPushMessage& message)
@@ -231,6 +246,8 @@ void VantriProPlaybackTask::OnPlayingPercent(const LocalPushMessage& message)
     if (message.nKind == LocalPushMessageKind::RecordPlayingPercent) {
         m_bAnswered = true;
         if (message.nCode != 0) {
+            if (message.nCode == kLinkBroken || message.nCode == kBadFraming)
+                m_bFramesLost = true;
             const bool refused = std::exchange(m_bAwaitingFrames, false);
             OnStreamEnd();
             if (refused)
@@ -247,7 +264,7 @@ void VantriProPlaybackTask::OnPlayingPercent(const LocalPushMessage& message)
 void VantriProPlaybackTask::OnFileEnd()
 {
     const TaskLock lock(m_mutex);
-    if (!m_bAnswered || m_bNextRecord)
+    if (!m_bAnswered || m_bNextRecord || m_bFramesLost)
         return;
     m_bFileEndPending = true;
     m_nLastHeard = MonotonicMs();
@@ -273,7 +290,7 @@ void VantriProPlaybackTask::OnResumeResponse(int code)
 void VantriProPlaybackTask::OnStreamEnd()
 {
     m_bStreamOpen = false;
-    if (!std::exchange(m_bHeld, false))
+    if (!std::exchange(m_bHeld, false) && !m_bFramesLost)
         return;
     // Frames went down with the link, so the file is not complete, whatever the device has said.
     const TaskLock lock(m_mutex);

@@ -3,11 +3,10 @@
 #pragma once
 
 #include "sdk/CommandTexts.h"
+#include "sdk/tasks/FrameQueue.h"
 #include "sdk/tasks/PlaybackPacer.h"
 #include "sdk/tasks/ResumePoint.h"
 #include "sdk/tasks/VantriProTask.h"
-
-#include <deque>
 
 namespace netaccess_p2pquorvasdk {
 
@@ -40,6 +39,7 @@ public:
     void StopTask() override;
     void RetryStop() override;
     bool OnMediaFrame(DataParam& frame) override;
+    void OnFrameLost() override;
     void OnPushMessage(const LocalPushMessage& message) override;
     void OnSessionLost(int code) override;
 
@@ -54,11 +54,6 @@ protected:
     const Request m_request;
 
 private:
-    struct QueuedFrame {
-        DataParam record;
-        std::string data;
-    };
-
     std::optional<std::size_t> FindRecord(std::uint32_t seconds) const;
     RecordRange RangeOf(std::size_t record, std::uint32_t fromSeconds) const;
     int OpenStream(const RecordRange& range);
@@ -90,6 +85,8 @@ private:
     bool m_bPauseRequested = false; ///< Until then, so does the answer to a pause.
     bool m_bWaitFirst = false;
     bool m_bHeld = false; ///< The last frame offered found no room.
+    /// Frames of the stream have been lost on their way, so a file end must not be believed until it is asked again.
+    bool m_bFramesLost = false;
     /// A request for the stream has gone out and no frame has come since, so a failure is that request's.
     bool m_bAwaitingFrames = false;
 
@@ -97,7 +94,7 @@ private:
     std::atomic<bool> m_bStopRefused{false};
 
     // Under m_mutex
-    std::deque<QueuedFrame> m_queue;
+    FrameQueue m_queue;
     PlaybackPacer m_pacer;
     ResumePoint m_resumePoint;
     std::size_t m_nCurRecord = 0;

@@ -31,6 +31,8 @@ public:
 
     /// False when there is no room for the frame yet.
     virtual bool OnMediaFrame(DataParam& /*frame*/) { return true; }
+    /// A frame of the task's stream could not be stored, and its link is ending as a broken one.
+    virtual void OnFrameLost() {}
     virtual void OnPushMessage(const LocalPushMessage& /*message*/) {}
 
     /// The device's session is gone, and with it every stream and unanswered request. The code is -1 when the device

@@ -1,5 +1,6 @@
 #include "session/media/SubConnection.h"
 
+#include "platform/Guarded.h"
 #include "session/VantriProSession.h"
 #include "session/media/MediaFrame.h"
 #include "session/media/VantriProSubSession.h"
@@ -170,7 +171,16 @@ void SubConnection::OnStreamEvent(short events)
     Receive();
 }
 
+/// Bytes that cannot be stored, a body for want of memory among them, break the link as the network would, so that no
+/// frame goes missing while the stream goes on behind it.
 void SubConnection::Receive()
+{
+    const auto alive = m_lifetime.Watch();
+    if (!RunGuarded([this] { ReceiveAll(); }) && alive)
+        Disconnect(kMediaLinkError);
+}
+
+void SubConnection::ReceiveAll()
 {
     const auto alive = m_lifetime.Watch();
     while (alive && !m_retryTimer.IsRunning()) {
@@ -207,14 +217,23 @@ bool SubConnection::OfferFrame()
         return true;
     }
     const auto alive = m_lifetime.Watch();
-    const bool taken = m_subSession.DeliverFrame(*frame);
+    const VantriProSubSession::Delivery delivery = m_subSession.DeliverFrame(*frame);
     if (!alive)
         return false;
-    if (!taken) {
+    switch (delivery) {
+    case VantriProSubSession::Delivery::Taken:
+        return true;
+    case VantriProSubSession::Delivery::Busy:
         ClientMsHoldReading(m_pClientMs.get());
         m_retryTimer.Start(kBusyRetry);
+        return false;
+    case VantriProSubSession::Delivery::Lost:
+        break;
     }
-    return taken;
+    LOG_ERROR("device: %s, channel: %d, a frame could not be kept", m_session.DeviceId().c_str(),
+              m_subSession.Channel());
+    Disconnect(kMediaLinkError);
+    return false;
 }
 
 void SubConnection::OfferHeldFrame()

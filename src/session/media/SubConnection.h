@@ -78,6 +78,7 @@ private:
 
     void OnStreamEvent(short events);
     void Receive();
+    void ReceiveAll();
     /// True when the frame is done with and this object still exists.
     bool OfferFrame();
     void OfferHeldFrame();

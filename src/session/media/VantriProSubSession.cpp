@@ -89,23 +89,25 @@ void VantriProSubSession::OnStreamOpen()
     }
 }
 
-bool VantriProSubSession::DeliverFrame(const MediaFrameInfo& frame)
+VantriProSubSession::Delivery VantriProSubSession::DeliverFrame(const MediaFrameInfo& frame)
 {
-    // A copy, because the handler may delete the session and go on using the text.
-    const std::string deviceId = Owner().DeviceId();
     DvClient::CallbackHandler& handler = Owner().Handler();
     const auto alive = Watch();
-    // A handler that throws has had its frame; a held link must not stay held because of it.
-    int result = 0;
+    // A handler that throws has not kept its frame, like one that says so.
+    int result = DvClient::kMediaLost;
     RunGuarded([&] {
+        // A copy, because the handler may delete the session and go on using the text.
+        const std::string deviceId = Owner().DeviceId();
         result = IsDownload() ? handler.LocalPushDownloadMediaOpt(&frame, deviceId.c_str(), Channel())
                               : handler.LocalPushMediaOpt(&frame, deviceId.c_str(), Channel());
     });
     if (result == DvClient::kMediaBusy)
-        return false;
+        return Delivery::Busy;
+    if (result == DvClient::kMediaLost)
+        return Delivery::Lost;
     if (alive && (Type() == VideoType::RecordPlay || IsDownload()))
         Pace(frame.msTimeStamp);
-    return true;
+    return Delivery::Taken;
 }
 
 void VantriProSubSession::Pace(std::uint64_t frameMs)

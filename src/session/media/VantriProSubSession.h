@@ -48,8 +48,13 @@ public:
     // Called by the connection.
 
     void OnStreamOpen();
-    /// False when the handler is busy. The handler may delete this object.
-    bool DeliverFrame(const MediaFrameInfo& frame);
+    enum class Delivery {
+        Taken,
+        Busy, ///< Offer the frame again shortly.
+        Lost, ///< It could not be kept: the link must end as a broken one.
+    };
+    /// The handler may delete this object.
+    Delivery DeliverFrame(const MediaFrameInfo& frame);
     /// Removes this object from its session and then reports the end, at which the handler may delete the session.
     void EndStream(SdkResultCode code);
 

@@ -31,6 +31,9 @@ These apply to the devices added after them, whose user is "admin" with the pass
   --pace real|flood   send live frames 25 times a second, or as fast as they are taken (real)
   --stamp on|off      put the time of sending at the front of each live frame (off)
   --record-seconds N  the length of each of their three recordings (30)
+  --record-pace window|all
+                      send a playback or download one window ahead of the client's pacing requests, or all that
+                      it asks for at once (window)
 )";
 
 struct Setup {
@@ -89,6 +92,7 @@ Setup ReadArguments(const std::vector<std::string>& arguments)
          }},
         {"--stamp", [&](Value stamp) { next.stampSendTime = Choose(stamp, "on", "off"); }},
         {"--record-seconds", [&](Value seconds) { next.recordings = peers::Recordings(3, std::stoi(seconds)); }},
+        {"--record-pace", [&](Value pace) { next.sendsAtOnce = !Choose(pace, "window", "all"); }},
     };
     for (std::size_t at = 0; at < arguments.size(); at += 2)
         options.at(arguments[at])(arguments.at(at + 1));
