@@ -1,5 +1,7 @@
 #include "platform/Process.h"
 
+#include "platform/Clock.h"
+
 #include <windows.h>
 
 std::uint32_t CurrentThreadNumber()
@@ -31,6 +33,33 @@ std::int64_t TicksOf(const FILETIME& file)
     return static_cast<std::int64_t>(ticks.QuadPart);
 }
 
+/// The rules of the system's zone for a year. Reading them takes the registry, a tenth of a millisecond, and every log
+/// line needs them, so they are kept for a while: a change of zone shows within a minute.
+bool ZoneOfYear(WORD year, TIME_ZONE_INFORMATION& zone)
+{
+    constexpr std::int64_t kKeepMs = 60000;
+    static SRWLOCK lock = SRWLOCK_INIT;
+    static WORD cachedYear = 0;
+    static std::int64_t readAtMs = 0;
+    static TIME_ZONE_INFORMATION cached{};
+
+    AcquireSRWLockExclusive(&lock);
+    const std::int64_t now = MonotonicMs();
+    bool known = cachedYear == year && now - readAtMs < kKeepMs;
+    if (!known) {
+        // Where the system keeps no rules by year for the zone, those that it has now.
+        DYNAMIC_TIME_ZONE_INFORMATION dynamic{};
+        known = (GetDynamicTimeZoneInformation(&dynamic) != TIME_ZONE_ID_INVALID &&
+                 GetTimeZoneInformationForYear(year, &dynamic, &cached)) ||
+                GetTimeZoneInformation(&cached) != TIME_ZONE_ID_INVALID;
+        cachedYear = known ? year : 0;
+        readAtMs = now;
+    }
+    zone = cached;
+    ReleaseSRWLockExclusive(&lock);
+    return known;
+}
+
 /// By the system's own zone and its rules for the moment's year. Not by the C library, which takes TZ when it is set
 /// and reads there only a name, an offset and the rules of one country: a zone name such as MSYS, Cygwin and Wine
 /// set comes out as UTC, and any summer time by those rules.
@@ -45,14 +74,9 @@ std::optional<LocalMoment> ToLocal(std::int64_t seconds)
     if (!FileTimeToSystemTime(&file, &utc))
         return std::nullopt;
 
-    // Where the system keeps no rules by year for the zone, those that it has now.
-    DYNAMIC_TIME_ZONE_INFORMATION dynamic{};
     TIME_ZONE_INFORMATION zone{};
-    if (GetDynamicTimeZoneInformation(&dynamic) == TIME_ZONE_ID_INVALID ||
-        !GetTimeZoneInformationForYear(utc.wYear, &dynamic, &zone)) {
-        if (GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID)
-            return std::nullopt;
-    }
+    if (!ZoneOfYear(utc.wYear, zone))
+        return std::nullopt;
     LocalMoment local;
     FILETIME localFile{};
     if (!SystemTimeToTzSpecificLocalTime(&zone, &utc, &local.time) || !SystemTimeToFileTime(&local.time, &localFile))
