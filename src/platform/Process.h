@@ -13,8 +13,12 @@ std::uint32_t CurrentThreadNumber();
 /// signal in the host, without touching the host's own threads or handlers.
 void PrepareLibraryThread();
 
-/// The local calendar time of a moment given in seconds since 1970.
+/// The local calendar time of a moment given in seconds since 1970, by the system's rules for its zone.
 std::tm LocalTime(std::int64_t seconds);
+
+/// The offset from UTC, in seconds east, that the local time has at that moment: summer time included, whichever way
+/// the zone's rules shift it.
+std::int32_t LocalUtcOffset(std::int64_t seconds);
 
 /// The file of fixed host names.
 std::string HostsFilePath();

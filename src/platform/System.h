@@ -7,9 +7,6 @@
 /// The full path of the host's executable; empty when the system does not tell.
 std::filesystem::path ExecutablePath();
 
-/// The minutes to add to local standard time to get UTC: -60 in Paris, all year round.
-int TimeZoneBiasMinutes();
-
 struct WindowsVersion {
     unsigned majorVersion = 0;
     unsigned minorVersion = 0;

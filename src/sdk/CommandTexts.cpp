@@ -1,7 +1,8 @@
 #include "sdk/CommandTexts.h"
 
+#include "platform/Clock.h"
 #include "platform/Log.h"
-#include "platform/System.h"
+#include "platform/Process.h"
 
 #include <cinttypes>
 #include <optional>
@@ -90,10 +91,10 @@ const char* Boolean(bool value)
     return value ? "true" : "false";
 }
 
-/// Seconds east of UTC.
+/// Seconds east of UTC, as the local clock reads now.
 int TimeZone()
 {
-    return TimeZoneBiasMinutes() * -60;
+    return LocalUtcOffset(GetTimeSec());
 }
 
 std::string TypeAndZone(const RecordRange& range)

@@ -90,7 +90,8 @@ void ReadSwitch(const Json::Value& value, std::uint8_t& field)
 
 std::vector<P2PRecordItem> ReadRecords(const Json::Value& data)
 {
-    std::map<std::int32_t, P2PRecordItem> byStart;
+    // By the unsigned start time that the host reads, which goes on ascending past 2038.
+    std::map<std::uint32_t, P2PRecordItem> byStart;
     for (Json::ArrayIndex i = 0; i < Count(data); ++i) {
         const Json::Value& record = data[i];
         if (!record.isObject())
@@ -101,7 +102,7 @@ std::vector<P2PRecordItem> ReadRecords(const Json::Value& data)
         item.nStartTime = SecondsOf(record["ST"]);
         item.nEndTime = SecondsOf(record["ET"]);
         item.nTotalTime = SecondsOf(record["TT"]);
-        byStart.emplace(static_cast<std::int32_t>(item.nStartTime), item);
+        byStart.emplace(item.nStartTime, item);
     }
     std::vector<P2PRecordItem> items;
     items.reserve(byStart.size());

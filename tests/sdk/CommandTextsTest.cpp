@@ -1,6 +1,7 @@
 #include "sdk/CommandTexts.h"
 
-#include "platform/System.h"
+#include "platform/Clock.h"
+#include "platform/Process.h"
 #include "signalling/Json.h"
 #include "support/Process.h"
 
@@ -124,7 +125,7 @@ TEST(CommandTexts, EachCommandHasItsExactText)
     };
     for (auto& [built, expected] : cases) {
         if (const std::size_t zone = expected.find("ZONE"); zone != std::string::npos)
-            expected.replace(zone, 4, std::to_string(-60 * TimeZoneBiasMinutes()));
+            expected.replace(zone, 4, std::to_string(LocalUtcOffset(GetTimeSec())));
         EXPECT_EQ(built, expected);
     }
 }

@@ -78,6 +78,18 @@ TEST(LocalPushMessage, RecordsAreSortedAndThoseWithOneStartAreKeptOnce)
                 ElementsAre(ElementsAre(2, 10, 20, 10), ElementsAre(1, 30, 40, 9), ElementsAre(0, 1700000000, 0, 0)));
 }
 
+// 2^31 s is 2038-01-19 03:14:08 UTC; 2^32 - 1 s is the last that a start time holds.
+TEST(LocalPushMessage, RecordsAreOrderedByStartOnBothSidesOf2038)
+{
+    const auto records = Read(R"({"type":"record_search","data":[
+        {"ST":4294967295000}, {"ST":2147483648000}, {"ST":1700000000000}, {"ST":2147483647999}, {"ST":3000000000000}]})")
+                             .records;
+    std::vector<std::uint32_t> starts;
+    for (const P2PRecordItem& item : records)
+        starts.push_back(item.nStartTime);
+    EXPECT_THAT(starts, ElementsAre(1700000000u, 2147483647u, 2147483648u, 3000000000u, 4294967295u));
+}
+
 TEST(LocalPushMessage, DevicesKeepTheirPlaces)
 {
     const auto devices = Read(R"({"devices":[

@@ -1,9 +1,12 @@
 #include "fixtures/HostFixture.h"
 #include "platform/Clock.h"
+#include "sdk/HostRecords.h"
 #include "sdk/tasks/FrameQueue.h"
 #include "signalling/DebugLog.h"
 #include "support/FailingAllocation.h"
 #include "support/Hex.h"
+
+#include <mutex>
 
 using namespace netaccess_p2pquorvasdk;
 using namespace testing;
@@ -392,6 +395,86 @@ TEST_F(Recordings, PlaybackIsPacedAndEndsAfterItsLastFrame)
     EXPECT_EQ(recorder.Take(peers::kChangeSpeed).value().record.IntAt(2), 2);
     EXPECT_EQ(window.PlaybackStop(), 0);
     EXPECT_TRUE(recorder.Take(peers::kStopRecord));
+}
+
+// The library's clock moves on in steps of 16 ms, so that every wait of the delivery thread ends up to 16 ms late, as
+// waits do on Windows' timer. Each step also gives that thread the real time it needs to hand over what has come due,
+// so that what is measured is the pacing and not the load of the machine.
+TEST_F(Recordings, PlaybackHoldsItsRateWhenEveryWaitEndsLateAlsoAfterAPauseOrASeek)
+{
+    enum class Before { Nothing, Pause, Seek };
+    struct Case {
+        int speed;
+        Before before;
+        double rate;
+    };
+    const Case cases[] = {{0, Before::Nothing, 25}, {1, Before::Nothing, 50}, {0, Before::Pause, 25},
+                          {1, Before::Pause, 50},   {0, Before::Seek, 25},    {1, Before::Seek, 50}};
+    peers::DeviceOptions options = RecorderWith(1, 120);
+    options.channels = static_cast<int>(std::size(cases));
+    peers::Device& recorder = cloud.AddDevice(options);
+    for (int channel = 0; channel < options.channels; ++channel) {
+        const Case& c = cases[channel];
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed << ", case " << static_cast<int>(c.before));
+        std::mutex mutex;
+        std::uint64_t fromMs = 0;
+        std::vector<std::int64_t> sent;
+        Window& window = NewWindow(recorder, channel);
+        window.onFrame = [&](const __tagNewP2PDataParam& frame) {
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (!IsAudio(frame) && PlaybackTime({frame, {}, {}}) >= fromMs)
+                sent.push_back(MonotonicMs());
+        };
+        const auto count = [&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return sent.size();
+        };
+        // While measuring, each step waits until the host has what the ideal schedule, which begins with the first
+        // frame measured, has made due.
+        bool measuring = false;
+        const auto caughtUp = [&] {
+            const std::lock_guard<std::mutex> lock(mutex);
+            return !sent.empty() && static_cast<double>(sent.size()) > (MonotonicMs() - sent[0]) * c.rate / 1000;
+        };
+        const auto step = [&](std::chrono::milliseconds span) {
+            for (auto skipped = 0ms; skipped < span; skipped += 16ms) {
+                SkipTime(16ms);
+                if (measuring)
+                    (void)WaitFor(caughtUp, 10ms);
+                else
+                    std::this_thread::sleep_for(1ms);
+            }
+        };
+
+        ASSERT_EQ(PlayList(window, recorder, 0), 0);
+        if (c.speed != 0) {
+            ASSERT_EQ(window.PlaybackSpeed(c.speed), 0);
+        }
+        step(1s);
+        ASSERT_GT(count(), 0u);
+        if (c.before == Before::Pause) {
+            ASSERT_EQ(window.PlaybackPause(1), 0);
+            Settle(recorder);
+            step(1s);
+            ASSERT_EQ(window.PlaybackPause(0), 0);
+            Settle(recorder);
+        } else if (c.before == Before::Seek) {
+            ASSERT_EQ(window.PlaybackSeek(kEpoch + 60), 0);
+        }
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            sent.clear();
+            fromMs = c.before == Before::Seek ? peers::kEpochMs + 60000 : 0;
+            measuring = true;
+        }
+        step(10s);
+        window.PlaybackStop();
+
+        const std::lock_guard<std::mutex> lock(mutex);
+        ASSERT_GT(sent.size(), 2u);
+        const double rate = (sent.size() - 1) * 1000.0 / static_cast<double>(sent.back() - sent.front());
+        EXPECT_NEAR(rate, c.rate, c.rate / 100);
+    }
 }
 
 TEST_F(Recordings, APauseHoldsOneChannelWhileAllElseGoesOnAndLosesNothing)

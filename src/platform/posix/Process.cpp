@@ -30,6 +30,11 @@ std::tm LocalTime(std::int64_t seconds)
     return local;
 }
 
+std::int32_t LocalUtcOffset(std::int64_t seconds)
+{
+    return static_cast<std::int32_t>(LocalTime(seconds).tm_gmtoff);
+}
+
 std::string HostsFilePath()
 {
     return "/etc/hosts";

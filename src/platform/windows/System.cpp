@@ -23,12 +23,6 @@ std::filesystem::path ExecutablePath()
     return path;
 }
 
-int TimeZoneBiasMinutes()
-{
-    TIME_ZONE_INFORMATION zone{};
-    return GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID ? 0 : zone.Bias;
-}
-
 std::optional<WindowsVersion> GetWindowsVersion()
 {
     OSVERSIONINFOEXW info{};

@@ -8,6 +8,12 @@
 
 namespace netaccess_p2pquorvasdk {
 
+/// Video frames follow a schedule: the n-th frame after the schedule's start is due n frame periods after the first,
+/// so a late wake-up delays one frame and is made up by the next, and the rate holds however late the waits end.
+/// The schedule starts again, one period after the last frame, after a pause, a step, a change of speed or frame rate,
+/// a new position in the recording, and when delivery has fallen a whole period behind it (the host or the device
+/// held it up), which would otherwise be made up in a burst. No frame goes out before its time.
+///
 /// The window is the stretch of recording, 8 s long, that the last request covers. The next begins 2 s after its end.
 class PlaybackPacer {
 public:
@@ -19,7 +25,7 @@ public:
 
     /// The frame rate is multiplied by 2 to the power of the speed, from -4 to 4.
     void SetSpeed(int speed);
-    void SetPaused(bool paused) { m_bPaused = paused; }
+    void SetPaused(bool paused);
     bool IsPaused() const { return m_bPaused; }
 
     /// Lets frames through the pause, up to and including one video frame.
@@ -39,19 +45,29 @@ public:
     std::uint32_t NextWindowSeconds() const;
 
     /// The device was asked again from NextWindowSeconds, so delivery will jump there.
-    void ExpectNextWindow() { m_bNextWindowExpected = true; }
+    void ExpectNextWindow();
 
 private:
     bool IsInWindow() const;
-    void ComputeInterval();
+    void ComputeRate();
+    void Reschedule() { m_bOnSchedule = false; }
+    /// The time of the next video frame on the schedule, or one period after the last when there is none.
+    std::int64_t NextVideoDue() const;
+    /// Whole milliseconds from the schedule's start to its n-th frame, rounded up so that no frame is early.
+    std::int64_t Offset(std::int64_t frames) const;
 
     bool m_bPaused = false;
     bool m_bStep = false;
     bool m_bNextWindowExpected = false;
     int m_nSpeed = 0;
     int m_nFrameRate = 25;
-    int m_nInterval = 40;
+    int m_nRate = 25; ///< Frames per second delivered: the frame rate with the speed applied.
+
+    // Clock times, in milliseconds.
     std::int64_t m_nLastDeliver = std::numeric_limits<std::int32_t>::min();
+    bool m_bOnSchedule = false;
+    std::int64_t m_nScheduleStart = 0;
+    std::int64_t m_nScheduled = 0; ///< Video frames delivered on the schedule after the one that started it.
 
     // Times in the recording, in milliseconds.
     std::uint64_t m_nWinStart = 0;
