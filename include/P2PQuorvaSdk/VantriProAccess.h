@@ -136,7 +136,8 @@ public:
     /// kStatusIntercomAccepted: that intercom has ended.
     int InputIntercomData(__tagNewP2PDataParam* audio);
 
-    /// Stops the intercom of the object's device. Returns -1 when there was none, or it had already ended.
+    /// Stops the intercom of the object's device, and sends the stop also for one that has ended by itself. Returns
+    /// the send's result: 0 when sent, -1 when it could not be, or when the device has no intercom to stop.
     int StopIntercom();
 
     // ---- Recordings ----
@@ -182,11 +183,12 @@ public:
     int OneByOne(int unused);
 
     /// Jumps to a time within the list being played; a time before the list's first recording plays from that one.
-    /// *Connects, insists*, and returns within 9 s. Returns 0 when sent, and -1, changing nothing, also without a list
+    /// *Connects, insists*: tries ten times, a second apart, so it returns within 9 s and that last try. Returns 0 when
+    /// sent, and -1, changing nothing, also without a list
     /// and for a later time that no recording of the list holds.
     int PlaybackSeek(unsigned int time);
 
-    /// Sets a PlaySpeed. *Connects, insists*, and returns within 9 s. Each step from -1 to -4 halves the speed, without
+    /// Sets a PlaySpeed. *Connects, insists* as PlaybackSeek does. Each step from -1 to -4 halves the speed, without
     /// telling the device; a value above 1 is ignored. Returns 0.
     int PlaybackSpeed(int speed);
 

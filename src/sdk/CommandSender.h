@@ -19,20 +19,22 @@ namespace netaccess_p2pquorvasdk {
 
 constexpr std::chrono::milliseconds kRetryInterval{1000};
 
-/// How long a blocking call may take in all, counted from its start: the waits for a login and for a session, and
-/// every try, begin and end within the limit. A call that insists makes a refused attempt again on each beat of
-/// kRetryInterval counted from its first refused try, while the beat is still before the limit; one that does not
-/// gives up at the first refusal and waits for a login only while one is under way.
+/// How long a blocking call may take, counted from its start: the waits for a login and for a session end within the
+/// limit. A call that insists makes a refused attempt again on each beat of kRetryInterval counted from its first
+/// refused try, up to `tries` attempts in all, while the beat is not past the limit; so its last try may begin at the
+/// limit itself. One that does not insist gives up at the first refusal and waits for a login only while one is under
+/// way.
 struct Patience {
     std::chrono::milliseconds limit;
     bool insist = false;
+    int tries = 1;
 };
 
 /// The limit of a call that connects: a login under way and a session being built get this long.
 constexpr std::chrono::milliseconds kConnectLimit{15000};
 constexpr Patience kTryOnce{kConnectLimit, false};
 /// Fifteen tries, a second apart.
-constexpr Patience kInsist{kConnectLimit, true};
+constexpr Patience kInsist{kConnectLimit, true, 15};
 
 class CommandSender {
 public:

@@ -359,7 +359,7 @@ TEST_F(LiveView, AnIntercomThatTheRecorderEndsIsReportedAndMayStartAgainAtOnce)
 
     recorder.HangUpMedia(255);
     EXPECT_EQ(window.NextStatus(), kStatusIntercomFailed);
-    // What the host says after the end goes nowhere, and there is nothing left to stop.
+    // What the host says after the end goes nowhere, and the session has nothing left to stop.
     input.pData = stale.data();
     EXPECT_EQ(window.InputIntercomData(&input), -1);
     EXPECT_EQ(window.StopIntercom(), -1);
@@ -433,14 +433,16 @@ TEST_F(LiveView, IntercomRefusalsBecomeStatusCodesOfTheLatestStart)
         Window& window = NewWindow(recorder);
         ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
         EXPECT_EQ(window.NextStatus(), status);
-        EXPECT_EQ(window.StopIntercom(), -1) << "a refused intercom has ended";
+        EXPECT_EQ(window.StopIntercom(), -1) << "the session has dropped a refused intercom";
     }
     recorder.Ignore(peers::kOpenRecorderTalk);
     Window& window = NewWindow(recorder);
     ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
     SkipTime(31s);
     EXPECT_EQ(window.NextStatus(), 24);
-    EXPECT_EQ(window.StopIntercom(), -1) << "an intercom whose start timed out has ended";
+    // The session keeps a start that timed out for a later answer, so the stop of this ended intercom is sent.
+    EXPECT_EQ(window.StopIntercom(), 0);
+    EXPECT_EQ(window.StopIntercom(), -1) << "nothing is left to stop";
 }
 
 } // namespace

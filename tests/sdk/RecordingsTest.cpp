@@ -169,6 +169,60 @@ TEST_F(Recordings, ARefusedStartIsTriedOnFifteenSecondBeatsWhateverOtherDevicesS
     EXPECT_EQ(again.get(), -1);
 }
 
+TEST_F(Recordings, ASeekOrSpeedIsTriedTenTimesAndTheNextRecordFiveTimesASecondApart)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(2, 2));
+    Window& window = NewWindow(recorder);
+    Window& searcher = NewWindow(recorder);
+    // Each step leaves the tries a moment of real time.
+    const auto skipUntil = [](const std::function<bool()>& done) {
+        for (int step = 0; step < 100 && !WaitFor(done, 20ms); ++step)
+            SkipTime(300ms);
+    };
+
+    // A refused stream leaves the core nothing to seek in or to speed up, so it refuses both.
+    recorder.Refuse(peers::kPlayRecord, 34);
+    ASSERT_EQ(PlayList(window, recorder, 0), 0);
+    ASSERT_EQ(window.NextStatus(), kStatusStreamLost);
+    recorder.On(peers::kPlayRecord, nullptr);
+    SetDebugLogSwitch(1);
+    for (const auto& [cmd, call] : std::initializer_list<std::pair<const char*, std::function<int()>>>{
+             {"cmd_skip_record_stream", [&] { return window.PlaybackSeek(kEpoch + 1); }},
+             {"cmd_change_frame_rate_times", [&] { return window.PlaybackSpeed(1); }}}) {
+        SCOPED_TRACE(cmd);
+        internal::CaptureStdout();
+        auto timed = Timed(call);
+        skipUntil([&] { return IsDone(timed); });
+        const std::string log = internal::GetCapturedStdout();
+        const TimedCall ended = timed.get();
+        EXPECT_EQ(TimesTakenUp(log, cmd), 10u);
+        EXPECT_THAT(ended.tookMs, AllOf(Ge(9000), Lt(10000)));
+    }
+    window.PlaybackStop();
+
+    // A search of the channel, started between the first record's stop and the next one's start, holds the channel.
+    recorder.Ignore(peers::kSearchRecords);
+    std::future<int> search;
+    const std::size_t stops = recorder.Count(peers::kStopRecord);
+    window.onStatus = [&](int code) {
+        if (code != kStatusFileEnd)
+            return;
+        search = InBackground([&] {
+            EXPECT_TRUE(WaitFor([&] { return recorder.Count(peers::kStopRecord) > stops; }));
+            return Search(searcher, 0, results);
+        });
+    };
+    internal::CaptureStdout();
+    ASSERT_EQ(PlayList(window, recorder, 0), 0);
+    ASSERT_TRUE(window.TakeStatus(kStatusFileEnd));
+    ASSERT_EQ(search.get(), 0);
+    skipUntil([] { return false; }); // 30 s, past the last try and before the refresh of a silent stream
+    Settle(recorder);
+    const std::string log = internal::GetCapturedStdout();
+    SetDebugLogSwitch(0);
+    EXPECT_EQ(TimesTakenUp(log, "cmd_play_record_stream"), 1u + 5u);
+}
+
 TEST_F(Recordings, AStopDuringASessionResetLeavesTheChannelToTheWindowThatTakesItNext)
 {
     peers::Device& recorder = cloud.AddDevice(RecorderWith(1, 60));

@@ -24,7 +24,8 @@ constexpr std::chrono::milliseconds kLoopPass{10};
 
 /// The time that a device gets to close one stream before it is asked for the next.
 constexpr std::chrono::milliseconds kBetweenStreams{200};
-constexpr Patience kNextRecordPatience{std::chrono::milliseconds(4000), true};
+/// Five tries, a second apart. No host call waits for them, so a session being built gets its full time.
+constexpr Patience kNextRecordPatience{kConnectLimit, true, 5};
 
 } // namespace
 

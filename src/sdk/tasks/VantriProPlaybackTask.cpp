@@ -11,7 +11,8 @@ namespace netaccess_p2pquorvasdk {
 namespace {
 
 constexpr std::size_t kMaxQueuedFrames = 500;
-constexpr Patience kControlPatience{std::chrono::milliseconds(9000), true};
+/// Ten tries, a second apart: the last at the limit.
+constexpr Patience kControlPatience{std::chrono::milliseconds(9000), true, 10};
 
 } // namespace
 
