@@ -111,7 +111,6 @@ TEST_F(Recordings, ASearchThatTheCoreDropsEndsWithNullAndLeavesTheNextItsAnswer)
     ASSERT_EQ(Play(window, 0, 30), 0);
     Settle(recorder);
     const std::function<void()> losses[] = {
-        [&] { window.PlaybackStop(); },
         [&] { cloud.gateway.ReportReset(recorder.LoginId()); },
         [&] { cloud.gateway.HangUp(); },
     };
@@ -128,6 +127,27 @@ TEST_F(Recordings, ASearchThatTheCoreDropsEndsWithNullAndLeavesTheNextItsAnswer)
     ASSERT_EQ(Search(window, 0, results), 0);
     EXPECT_EQ(results.Take().value().value().size(), 3u);
     EXPECT_EQ(otherResults.Size(), 0u);
+}
+
+TEST_F(Recordings, AStopOfARefusedPlaybackLeavesAnotherWindowsSearchOfTheChannelAlone)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(3, 30));
+    Window& refused = NewWindow(recorder);
+    Window& searcher = NewWindow(recorder);
+    recorder.Refuse(peers::kPlayRecord, 34);
+    ASSERT_EQ(Play(refused, 0, 30), 0);
+    ASSERT_EQ(refused.NextStatus(), kStatusStreamLost);
+    recorder.Ignore(peers::kSearchRecords);
+    ASSERT_EQ(Search(searcher, 0, results), 0);
+    const peers::DeviceMessage search = recorder.Take(peers::kSearchRecords).value();
+    const std::size_t stops = recorder.Count(peers::kStopRecord);
+
+    EXPECT_EQ(refused.PlaybackStop(), 0);
+    recorder.Serve(search);
+    EXPECT_THAT(results.Take().value(), Optional(SizeIs(3)));
+    SkipTime(2s);
+    Settle(recorder);
+    EXPECT_EQ(recorder.Count(peers::kStopRecord), stops) << "the device never had that stream";
 }
 
 TEST_F(Recordings, ARefusedStartIsTriedOnFifteenSecondBeatsWhateverOtherDevicesSayAndHoweverLateItWakes)

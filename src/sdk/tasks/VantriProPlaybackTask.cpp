@@ -97,10 +97,12 @@ void VantriProPlaybackTask::Step()
     NoteChange();
 }
 
+/// A stop ends whatever the session holds on the channel, and drops a search of it. So it is sent only while nothing
+/// else has taken the channel since this task's stream or request left it.
 void VantriProPlaybackTask::StopTask()
 {
     Cancel();
-    m_bStopRefused = m_bPlayRequested && SendStop() != 0;
+    m_bStopRefused = m_bPlayRequested && m_request.isChannelFree() && SendStop() != 0;
 }
 
 /// A session that refused the stop may still hold the stream. Once another window has the channel, though, what the
