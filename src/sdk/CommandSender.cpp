@@ -106,9 +106,9 @@ void CommandSender::Close()
     Wake();
 }
 
+/// A failed login is tried again until one succeeds, so it stays under way.
 void CommandSender::OnLogin(int code)
 {
-    m_bLoginExpected = code == 0;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         ++m_nLogins;

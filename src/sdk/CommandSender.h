@@ -67,7 +67,8 @@ public:
     /// Makes every Deliver fail, now and from now on.
     void Close();
 
-    /// Whether a login is worth waiting for: false after one has failed, until the next makes progress.
+    /// Whether a login is under way or done, and so worth waiting for: from its start on, since the core tries again
+    /// after each failure for as long as it runs.
     void SetLoginExpected(bool expected) { m_bLoginExpected = expected; }
 
     // "ClientCore"
