@@ -134,7 +134,8 @@ int VantriProRealplayTask::OpenAudioplay()
     // "ClientCore" cannot wait for the next try.
     if (m_sender.Core().IsCoreThread() || !SleepFor(kRetryInterval))
         return -1;
-    return Deliver(kInsist, attempt, began);
+    constexpr Patience kAfterFirstTry{kInsist.limit, true, kInsist.tries - 1};
+    return Deliver(kAfterFirstTry, attempt, began);
 }
 
 int VantriProRealplayTask::CtrlPTZ(const __tagNewP2pPtzParam& ptz)
