@@ -86,7 +86,7 @@ public:
     ///
     /// pfnData and pfnStatus run on "ClientCore". When pfnStatus is set, the stream is watched: after 15 s without a
     /// frame it is opened again, and again every 15 s until a frame comes. pfnStatus gets kStatusStreamLost, on the
-    /// stream's own thread, at each such round at which the opening before (the start included) has shown no video,
+    /// stream's own thread, at each such round at which the opening before (the start included) has brought no frame,
     /// or the new one cannot be sent.
     int P2PStartVideo(__tagNewP2PPlayParam* play);
 
@@ -153,10 +153,12 @@ public:
     ///
     /// pfnData runs on the stream's own thread and may take its time: the device is held back and no frame is dropped.
     /// pfnStatus gets kStatusConnected and kStatusPlaying on "ClientCore", and kStatusFileEnd on the stream's thread.
-    /// Each time the device refuses the stream, or it fails before its first frame, pfnStatus gets kStatusStreamLost:
-    /// on "ClientCore", or on the stream's thread for a request that is still unanswered when it is made again. A
-    /// stream that brings nothing for 30 s, a refused one too, is asked for again from the next 10 s step of the
-    /// recording.
+    /// A stream that brings nothing for 30 s, a refused one too, is asked for again from the next 10 s step of the
+    /// recording, every 30 s. pfnStatus gets kStatusStreamLost each time the device refuses a request, on
+    /// "ClientCore", and on the stream's thread once at each asking again at which the request before has brought no
+    /// frame (it went unanswered, or was lost with the device's session) or the new one cannot be sent (the cloud or
+    /// the device's session cannot be had within 15 s). A stream that comes back gets kStatusConnected and
+    /// kStatusPlaying again.
     int PlaybackRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
 
     /// The same for a list, which is copied. Starts at the beginning of the recording that holds the range's start time

@@ -323,6 +323,86 @@ TEST_F(Recordings, APlaybackOrDownloadThatTheDeviceRefusesIsReportedOnceForEachR
     }
 }
 
+TEST_F(Recordings, AStreamWhoseSessionIsGoneForGoodIsReportedLostAtEachRequestAndToldWhenItComesBack)
+{
+    enum Cause { CloudAway, SessionsRefused };
+    struct Case {
+        Cause cause;
+        bool framesCame;
+        bool download;
+    };
+    std::vector<Case> cases;
+    for (const Cause cause : {CloudAway, SessionsRefused}) {
+        for (const bool framesCame : {false, true}) {
+            for (const bool download : {false, true})
+                cases.push_back({cause, framesCame, download});
+        }
+    }
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.cause == CloudAway ? "cloud away" : "new sessions refused") +
+                                 (c.framesCame ? ", after the first frame" : ", before the first frame") +
+                                 (c.download ? ", download" : ", playback");
+        SCOPED_TRACE(name);
+        peers::Device& recorder =
+            cloud.AddDevice(RecorderWith(1, 60, "NVR0000000001" + std::to_string(&c - &cases[0])));
+        // One frame, or none, and then silence.
+        if (c.framesCame)
+            recorder.StallMedia();
+        else
+            recorder.Ignore(peers::kPlayRecord);
+        Window& window = NewWindow(recorder);
+        ASSERT_EQ(c.download ? Download(window, 0, 60) : Play(window, 0, 60), 0);
+        if (c.framesCame) {
+            ASSERT_TRUE(recorder.opened.Take());
+            Settle(recorder);
+            const peers::DeviceOptions& options = recorder.Options();
+            recorder.SendOnMedia(0, options.footage.Recorded(0, options.recordings[0]).front().Bytes());
+            window.NextFrame();
+            EXPECT_EQ(window.NextStatus(), kStatusConnected);
+            EXPECT_EQ(window.NextStatus(), kStatusPlaying);
+        } else {
+            ASSERT_TRUE(recorder.Take(peers::kPlayRecord));
+        }
+        Settle(recorder);
+
+        if (c.cause == CloudAway) {
+            cloud.gateway.Refuse();
+            cloud.gateway.HangUp();
+        } else {
+            recorder.AnswerWith(peers::kBuildSession, peers::kBuildSession + 1, peers::BuildAnswer(2));
+            cloud.gateway.ReportReset(recorder.LoginId());
+        }
+        // Asked for again 30 s after the last frame or request; a request that cannot go out waits up to 15 s for a
+        // login.
+        const auto lost = [&](std::size_t times) {
+            return [&window, times] { return window.statuses.Items() == std::vector<int>(times, kStatusStreamLost); };
+        };
+        ASSERT_TRUE(SkipUntil(lost(1), 46s, 500ms)) << testing::PrintToString(window.statuses.Items());
+        EXPECT_FALSE(SkipUntil([&] { return window.statuses.Size() > 1; }, 25s, 500ms)) << "one a request";
+        ASSERT_TRUE(SkipUntil(lost(2), 25s, 500ms)) << testing::PrintToString(window.statuses.Items());
+
+        if (c.cause == CloudAway)
+            cloud.gateway.Refuse(false);
+        else
+            recorder.On(peers::kBuildSession, nullptr);
+        recorder.On(peers::kPlayRecord, nullptr);
+        recorder.StallMedia(false);
+        // The login may take one more round to come back, and that round is lost too.
+        const auto back = [&] {
+            const std::vector<int> heard = window.statuses.Items();
+            return heard.size() >= 2 && heard[heard.size() - 2] == kStatusConnected && heard.back() == kStatusPlaying;
+        };
+        ASSERT_TRUE(SkipUntil(back, 80s, 500ms)) << testing::PrintToString(window.statuses.Items());
+        std::vector<int> heard = window.statuses.Items();
+        heard.resize(heard.size() - 2);
+        EXPECT_THAT(heard, Each(kStatusStreamLost));
+        if (c.download)
+            window.DownloadStop();
+        else
+            window.PlaybackStop();
+    }
+}
+
 TEST_F(Recordings, DownloadsAreWholeOnBothRoutesSideBySideAndForAHostThatStalls)
 {
     peers::Device& relayed = cloud.AddDevice(RecorderWith(1, 60, "relayed"));

@@ -221,9 +221,9 @@ void VantriProPlaybackTask::OnPushMessage(const LocalPushMessage& message)
     }
 }
 
+/// A request that goes with the session is reported when the stream is next asked for, as one that went unanswered.
 void VantriProPlaybackTask::OnSessionLost(int /*code*/)
 {
-    m_bAwaitingFrames = false;
     OnStreamEnd();
 }
 
@@ -236,8 +236,10 @@ void VantriProPlaybackTask::OnPlayingPercent(const LocalPushMessage& message)
         if (message.nCode != 0) {
             const bool refused = std::exchange(m_bAwaitingFrames, false);
             OnStreamEnd();
-            if (refused)
+            if (refused) {
+                m_bWaitFirst = true;
                 ReportStatus(kStatusStreamLost);
+            }
             return;
         }
     }

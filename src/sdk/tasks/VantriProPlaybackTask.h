@@ -80,7 +80,9 @@ private:
     void DeliverFrame(TaskLock& lock);
     bool ConfirmFileEnd();
     void ReopenStream(TaskLock& lock);
-    void RefreshPlayback(std::uint32_t fromSeconds);
+    /// False when the request could not be sent.
+    bool RefreshPlayback(std::uint32_t fromSeconds);
+    void ReportLost();
     void PlayNextRecord();
 
     // "ClientCore"
@@ -90,7 +92,8 @@ private:
     bool m_bPauseRequested = false; ///< Until then, so does the answer to a pause.
     bool m_bWaitFirst = false;
     bool m_bHeld = false; ///< The last frame offered found no room.
-    /// A request for the stream has gone out and no frame has come since, so a failure is that request's.
+    /// A request for the stream has gone out and no frame has come since, so a failure is that request's. It stays set
+    /// when the session goes: the request has failed, though nothing will say so.
     bool m_bAwaitingFrames = false;
 
     /// Set by StopTask, for RetryStop.
