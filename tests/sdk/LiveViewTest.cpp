@@ -262,7 +262,7 @@ TEST_F(LiveView, AnOpeningThatShowsNoVideoByTheNextRoundIsReportedLost)
         recorder.SendFrames(channel);
         window.NextFrame();
 
-        // An opening that has shown video is not lost, and is opened again once it falls silent (and before the media
+        // An opening that has brought a frame is not lost, and is opened again once it falls silent (and before the media
         // link gives up on it).
         SkipTime(16s);
         EXPECT_EQ(window.NextStatus(), kStatusConnected);
