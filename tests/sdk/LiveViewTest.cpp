@@ -242,7 +242,13 @@ TEST_F(LiveView, AnOpeningThatShowsNoVideoByTheNextRoundIsReportedLost)
             EXPECT_EQ(window.NextStatus(), kStatusPlaying);
         }
         if (cause == RefusedLate) {
-            const peers::DeviceMessage play = recorder.Take(peers::kPlayLive).value();
+            // This row's own request: the unanswered row's is still held too.
+            const auto asksForThisChannel = [&](const peers::DeviceMessage& message) {
+                const std::string& entries = message.record.TextAt(5);
+                return message.number == peers::kPlayLive && entries.size() >= 2 &&
+                       (static_cast<std::uint8_t>(entries[0]) | static_cast<std::uint8_t>(entries[1]) << 8) == channel;
+            };
+            const peers::DeviceMessage play = recorder.messages.TakeIf(asksForThisChannel).value();
             recorder.Answer(play, peers::kPlayLive + 1, peers::LiveAnswer({{channel, -2001}}));
         }
         Settle(recorder);
@@ -262,9 +268,10 @@ TEST_F(LiveView, AnOpeningThatShowsNoVideoByTheNextRoundIsReportedLost)
         recorder.SendFrames(channel);
         window.NextFrame();
 
-        // An opening that has brought a frame is not lost, and is opened again once it falls silent (and before the media
-        // link gives up on it).
-        SkipTime(16s);
+        // An opening that has brought a frame is not lost, and is opened again once it falls silent. The clock moves in
+        // steps, so that the watchdog looks 15 s after the frame, and the media link's own time-out, 5 s later, cannot
+        // fall due in the same jump however long the test has taken since the frame.
+        ASSERT_TRUE(SkipUntil([&] { return window.statuses.Size() > 0; }, 16s, 250ms));
         EXPECT_EQ(window.NextStatus(), kStatusConnected);
         EXPECT_EQ(window.NextStatus(), kStatusPlaying);
         window.P2PStopVideo();
