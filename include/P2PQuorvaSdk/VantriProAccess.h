@@ -35,8 +35,10 @@ class VantriProImplement;
 /// **Any thread** may call any method but Init and Uninit, and so may any callback. On "ClientCore" nothing waits:
 /// a method that would have to fails with -1, though it sets the session going for a later call.
 ///
-/// **After a stop** has returned, no further callback of that stream starts. Called outside a callback, a stop also
-/// waits for a callback in progress, so the host may then free what pUser points to.
+/// **After a stop** has returned, no further callback of that stream starts, but for one: a stop made inside a callback
+/// waits for nothing, so the stopped stream's own thread may still run the one callback that it has begun or is about
+/// to begin, and none after it. Called outside a callback, a stop also waits for a callback in progress, so the host
+/// may then free what pUser points to; after a stop made inside a callback, a second stop from outside does that.
 class P2PQUORVA_API VantriProAccess {
 public:
     /// Needs no Init.
