@@ -22,8 +22,8 @@ constexpr std::chrono::milliseconds kRetryInterval{1000};
 /// How long a blocking call may take, counted from its start: the waits for a login and for a session end within the
 /// limit. A call that insists makes a refused attempt again on each beat of kRetryInterval counted from its first
 /// refused try, up to `tries` attempts in all, while the beat is not past the limit; so its last try may begin at the
-/// limit itself. One that does not insist gives up at the first refusal and waits for a login only while one is under
-/// way.
+/// limit itself, or as much later as the first try began after the call, by 100 ms at most. One that does not insist
+/// gives up at the first refusal and waits for a login only while one is under way.
 struct Patience {
     std::chrono::milliseconds limit;
     bool insist = false;
@@ -52,9 +52,9 @@ public:
 
     /// Sees to the device's session and makes the attempt. Returns 0, -1, or the code of a build that failed, by
     /// `startedMs` plus the patience's limit, and later only by the time that "ClientCore" takes to run an attempt
-    /// begun before then. Gives up when `stop` is set (call Wake after setting it), and on "ClientCore" where it
-    /// would have to wait. A refused attempt is made again on the next beat, whatever happens meanwhile but a stop:
-    /// what other devices report says nothing about this one.
+    /// begun by then (see Patience). Gives up when `stop` is set (call Wake after setting it), and on "ClientCore"
+    /// where it would have to wait. A refused attempt is made again on the next beat, whatever happens meanwhile but a
+    /// stop: what other devices report says nothing about this one.
     int Deliver(const PlayParam& device, Patience patience, const Attempt& attempt,
                 const std::atomic<bool>* stop = nullptr, std::int64_t startedMs = MonotonicMs());
 
