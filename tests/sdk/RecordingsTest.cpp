@@ -220,27 +220,37 @@ TEST_F(Recordings, ASeekOrSpeedIsTriedTenTimesAndTheNextRecordFiveTimesASecondAp
     }
     window.PlaybackStop();
 
-    // A search of the channel, started between the first record's stop and the next one's start, holds the channel.
-    recorder.Ignore(peers::kSearchRecords);
-    std::future<int> search;
-    const std::size_t stops = recorder.Count(peers::kStopRecord);
-    window.onStatus = [&](int code) {
-        if (code != kStatusFileEnd)
-            return;
-        search = InBackground([&] {
-            EXPECT_TRUE(WaitFor([&] { return recorder.Count(peers::kStopRecord) > stops; }));
-            return Search(searcher, 0, results);
-        });
-    };
-    internal::CaptureStdout();
+    // The first record's link ends after its last frame, and a search takes the channel before the file end, so the
+    // core refuses the next record. Nor is the search dropped by a stop.
+    recorder.StallMedia();
     ASSERT_EQ(PlayList(window, recorder, 0), 0);
+    ASSERT_TRUE(recorder.opened.Take());
+    Settle(recorder);
+    const peers::DeviceOptions& options = recorder.Options();
+    recorder.SendOnMedia(0, options.footage.Recorded(0, options.recordings[0]).back().Bytes());
+    window.NextFrame();
+    recorder.HangUpMedia(0);
+    Settle(recorder);
+    recorder.Ignore(peers::kSearchRecords);
+    ASSERT_EQ(Search(searcher, 0, results), 0);
+    const peers::DeviceMessage search = recorder.Take(peers::kSearchRecords).value();
+    const std::size_t stops = recorder.Count(peers::kStopRecord);
+
+    internal::CaptureStdout();
+    recorder.Push(peers::kFileEnd, peers::FileEnd(0, false));
     ASSERT_TRUE(window.TakeStatus(kStatusFileEnd));
-    ASSERT_EQ(search.get(), 0);
-    skipUntil([] { return false; }); // 30 s, past the last try and before the refresh of a silent stream
+    // Past the last try, and before the search's own time-out.
+    for (int step = 0; step < 20; ++step) {
+        (void)WaitFor([] { return false; }, 20ms);
+        SkipTime(300ms);
+    }
     Settle(recorder);
     const std::string log = internal::GetCapturedStdout();
     SetDebugLogSwitch(0);
-    EXPECT_EQ(TimesTakenUp(log, "cmd_play_record_stream"), 1u + 5u);
+    EXPECT_EQ(TimesTakenUp(log, "cmd_play_record_stream"), 5u);
+    EXPECT_EQ(recorder.Count(peers::kStopRecord), stops);
+    recorder.Serve(search);
+    EXPECT_THAT(results.Take().value(), Optional(SizeIs(2)));
 }
 
 TEST_F(Recordings, AStopDuringASessionResetLeavesTheChannelToTheWindowThatTakesItNext)

@@ -97,24 +97,18 @@ void VantriProPlaybackTask::Step()
     NoteChange();
 }
 
-/// A stop ends whatever the session holds on the channel, and drops a search of it. So it is sent only while nothing
-/// else has taken the channel since this task's stream or request left it.
 void VantriProPlaybackTask::StopTask()
 {
     Cancel();
-    m_bStopRefused = m_bPlayRequested && m_request.isChannelFree() && SendStop() != 0;
+    m_bStopRefused = m_bPlayRequested && SendStop() != 0;
 }
 
-/// A session that refused the stop may still hold the stream. Once another window has the channel, though, what the
-/// session holds there is that window's.
+/// A session that refused the stop may still hold the stream.
 void VantriProPlaybackTask::RetryStop()
 {
     if (!m_bStopRefused || !m_sender.PauseBeforeRetry())
         return;
-    m_sender.Core().RunOnCore([this] {
-        if (m_request.isChannelFree())
-            SendStop();
-    });
+    m_sender.Core().RunOnCore([this] { SendStop(); });
 }
 
 std::optional<std::size_t> VantriProPlaybackTask::FindRecord(std::uint32_t seconds) const
@@ -148,11 +142,13 @@ int VantriProPlaybackTask::OpenStream(const RecordRange& range)
 }
 
 /// On "ClientCore". The stream lived in the device's session, so without one there is nothing to stop, nor a search of
-/// the channel for the stop to drop.
+/// the channel for the stop to drop. A stop ends whatever the session holds on the channel, and drops a search of it,
+/// so once another stream or a search has taken the channel since this task's stream or request left it, nothing is
+/// sent either: what the session holds there is theirs.
 int VantriProPlaybackTask::SendStop()
 {
     m_bStreamOpen = m_bAnswered = m_bHeld = m_bAwaitingFrames = false;
-    if (!m_sender.IsBuilt(m_strDeviceId))
+    if (!m_sender.IsBuilt(m_strDeviceId) || !m_request.isChannelFree(*this))
         return 0;
     const int result = m_sender.SendNow(m_strDeviceId, Commands::StopRecord(m_stParam));
     // The session drops the search before it tells the device, so also when that fails.

@@ -22,9 +22,9 @@ public:
         /// Runs on "ClientCore" after each stop command, with which the core silently drops a search of the channel.
         std::function<void()> onStopSent;
 
-        /// Runs on "ClientCore": whether no other stream or search of the device has taken the channel since this
-        /// task left it. A stop would end theirs.
-        std::function<bool()> isChannelFree;
+        /// Runs on "ClientCore": whether no stream but the task's own, and no search, holds the device's channel. A
+        /// stop would end theirs.
+        std::function<bool(const VantriProTask& self)> isChannelFree;
     };
 
     VantriProPlaybackTask(CommandSender& sender, const PlayParam& play, Request request);
