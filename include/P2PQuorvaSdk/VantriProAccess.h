@@ -174,9 +174,10 @@ public:
     int DownloadRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
 
     /// Either stops the object's playback or download, and ends a start that is still waiting. A stream ends with its
-    /// device's session, so without one nothing is sent. A stop that could not go out over a session that stands is
-    /// sent once more a second later, unless another stream or search has taken the channel meanwhile; so either
-    /// returns within 1 s, and waits besides for a callback of the stream in progress. Return 0.
+    /// device's session, so without one nothing is sent, and nor is anything once another stream or search has taken
+    /// the channel since the stream or its request ended. A stop that could not go out over a session that stands is
+    /// sent once more a second later, on the same terms; so either returns within 1 s, and waits besides for a
+    /// callback of the stream in progress. Return 0.
     int PlaybackStop();
     int DownloadStop();
 
