@@ -12,11 +12,13 @@ enum StatusCode : int {
     kStatusConnected = 1,
     kStatusPlaying = 9,
     /// A watched live stream is lost: at a round of its watchdog, 15 s after its last frame or the round before, the
-    /// last opening has shown no video since (the device did not answer it, refused it, ended it, or accepted it and
+    /// last opening has brought no frame since (the device did not answer it, refused it, ended it, or accepted it and
     /// sent nothing), or the new opening cannot be sent. Comes at most once a round, for as long as this goes on, and
     /// kStatusConnected and kStatusPlaying tell of its return. For a playback or download: the device refused the
-    /// request for it, did not answer, or its stream failed before the first frame; once for each request. The
-    /// library keeps trying until the stream is stopped.
+    /// request for it, or, at a round of asking again after 30 s of silence, the request before brought no frame
+    /// (unanswered, failed, or gone with the device's session) or the new one cannot be sent; at most once a request
+    /// or round, and kStatusConnected and kStatusPlaying tell of its return. The library keeps trying until the stream
+    /// is stopped.
     kStatusStreamLost = 10,
     /// The last frame of a recorded file has been delivered.
     kStatusFileEnd = 19,

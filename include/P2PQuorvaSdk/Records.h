@@ -27,6 +27,7 @@ struct __tagNewP2PDataParam {
 };
 
 /// A callback's result is ignored, a null callback is skipped, and what it is handed is valid only during the call.
+/// A callback must not let an exception out: on Windows that ends the process.
 using P2PDataCallback = int (*)(__tagNewP2PDataParam* frame, void* user);
 using P2PStatusCallback = int (*)(int* code, void* user);
 

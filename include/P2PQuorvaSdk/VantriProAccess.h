@@ -35,8 +35,10 @@ class VantriProImplement;
 /// **Any thread** may call any method but Init and Uninit, and so may any callback. On "ClientCore" nothing waits:
 /// a method that would have to fails with -1, though it sets the session going for a later call.
 ///
-/// **After a stop** has returned, no further callback of that stream starts. Called outside a callback, a stop also
-/// waits for a callback in progress, so the host may then free what pUser points to.
+/// **After a stop** has returned, no further callback of that stream starts, but for one: a stop made inside a callback
+/// waits for nothing, so the stopped stream's own thread may still run the one callback that it has begun or is about
+/// to begin, and none after it. Called outside a callback, a stop also waits for a callback in progress, so the host
+/// may then free what pUser points to; after a stop made inside a callback, a second stop from outside does that.
 ///
 /// **A host built with Microsoft's compiler** links P2PQuorvaSdk.lib, which comes with the DLL: every member is also
 /// exported under the name and calling convention that this compiler gives it. That has been tested with clang-cl's
@@ -71,8 +73,9 @@ public:
     /// Hands the callback the devices heard on the local network so far, or null when there are none. Does not block:
     /// the callback runs once, on a thread of its own. Returns -1 while an earlier call's callback has not returned.
     /// An answer that one device gives never costs the others their place: answers that are not JSON, or hold a
-    /// number beyond the range of a double, or are nested more than 62 deep, are left out, and while 4096 devices or
-    /// 512 KiB of answers are held, new ones are left out until devices fall silent.
+    /// number beyond the range of a double, or are nested more than 62 deep, are left out. At most 4096 devices and
+    /// 512 KiB of answers are held: an answer that does not fit is left out, a new device's, or a known device's that
+    /// has grown, which then counts as silent and leaves the list 10 s after its last answer that fitted.
     int P2PSearchDevice(P2PDeviceListCallback callback, void* user);
 
     /// Asks whether the channel can be reached. *Connects, insists*, then waits up to 15 s for the answer, so it
@@ -91,7 +94,7 @@ public:
     ///
     /// pfnData and pfnStatus run on "ClientCore". When pfnStatus is set, the stream is watched: after 15 s without a
     /// frame it is opened again, and again every 15 s until a frame comes. pfnStatus gets kStatusStreamLost, on the
-    /// stream's own thread, at each such round at which the opening before (the start included) has shown no video,
+    /// stream's own thread, at each such round at which the opening before (the start included) has brought no frame,
     /// or the new one cannot be sent.
     int P2PStartVideo(__tagNewP2PPlayParam* play);
 
@@ -141,7 +144,8 @@ public:
     /// kStatusIntercomAccepted: that intercom has ended.
     int InputIntercomData(__tagNewP2PDataParam* audio);
 
-    /// Stops the intercom of the object's device. Returns -1 when there was none, or it had already ended.
+    /// Stops the intercom of the object's device, and sends the stop also for one that has ended by itself. Returns
+    /// the send's result: 0 when sent, -1 when it could not be, or when the device has no intercom to stop.
     int StopIntercom();
 
     // ---- Recordings ----
@@ -157,10 +161,12 @@ public:
     ///
     /// pfnData runs on the stream's own thread and may take its time: the device is held back and no frame is dropped.
     /// pfnStatus gets kStatusConnected and kStatusPlaying on "ClientCore", and kStatusFileEnd on the stream's thread.
-    /// Each time the device refuses the stream, or it fails before its first frame, pfnStatus gets kStatusStreamLost:
-    /// on "ClientCore", or on the stream's thread for a request that is still unanswered when it is made again. A
-    /// stream that brings nothing for 30 s, a refused one too, is asked for again from the next 10 s step of the
-    /// recording.
+    /// A stream that brings nothing for 30 s, a refused one too, is asked for again from the next 10 s step of the
+    /// recording, every 30 s. pfnStatus gets kStatusStreamLost each time the device refuses a request, on
+    /// "ClientCore", and on the stream's thread once at each asking again at which the request before has brought no
+    /// frame (it went unanswered, or was lost with the device's session) or the new one cannot be sent (the cloud or
+    /// the device's session cannot be had within 15 s). A stream that comes back gets kStatusConnected and
+    /// kStatusPlaying again.
     int PlaybackRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
 
     /// The same for a list, which is copied. Starts at the beginning of the recording that holds the range's start time
@@ -173,9 +179,10 @@ public:
     int DownloadRecord(__tagNewP2PPlayParam* play, __tagNewP2pPlayBackParam* range);
 
     /// Either stops the object's playback or download, and ends a start that is still waiting. A stream ends with its
-    /// device's session, so without one nothing is sent. A stop that could not go out over a session that stands is
-    /// sent once more a second later, unless another stream or search has taken the channel meanwhile; so either
-    /// returns within 1 s, and waits besides for a callback of the stream in progress. Return 0.
+    /// device's session, so without one nothing is sent, and nor is anything once another stream or search has taken
+    /// the channel since the stream or its request ended. A stop that could not go out over a session that stands is
+    /// sent once more a second later, on the same terms; so either returns within 1 s, and waits besides for a
+    /// callback of the stream in progress. Return 0.
     int PlaybackStop();
     int DownloadStop();
 
@@ -187,11 +194,12 @@ public:
     int OneByOne(int unused);
 
     /// Jumps to a time within the list being played; a time before the list's first recording plays from that one.
-    /// *Connects, insists*, and returns within 9 s. Returns 0 when sent, and -1, changing nothing, also without a list
+    /// *Connects, insists*: tries ten times, a second apart, so it returns within 9 s and that last try. Returns 0 when
+    /// sent, and -1, changing nothing, also without a list
     /// and for a later time that no recording of the list holds.
     int PlaybackSeek(unsigned int time);
 
-    /// Sets a PlaySpeed. *Connects, insists*, and returns within 9 s. Each step from -1 to -4 halves the speed, without
+    /// Sets a PlaySpeed. *Connects, insists* as PlaybackSeek does. Each step from -1 to -4 halves the speed, without
     /// telling the device; a value above 1 is ignored. Returns 0.
     int PlaybackSpeed(int speed);
 

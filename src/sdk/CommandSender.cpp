@@ -2,11 +2,14 @@
 
 #include "sdk/CommandTexts.h"
 
+#include <algorithm>
+
 namespace netaccess_p2pquorvasdk {
 
 namespace {
 
 constexpr std::int64_t kRetryMs = kRetryInterval.count();
+constexpr std::int64_t kFirstTryGraceMs = 100;
 
 /// The end of a build that got no answer of its own, because the gateway link or the session was taken away.
 constexpr int kVanished = -1;
@@ -34,6 +37,7 @@ int CommandSender::Deliver(const PlayParam& device, Patience patience, const Att
     // Refused tries keep the beat of the first, so a try that a busy thread makes late does not push the rest back
     // until the last no longer fits in the limit.
     std::optional<std::int64_t> firstRefused;
+    int refused = 0;
 
     for (;;) {
         const std::int64_t tried = MonotonicMs();
@@ -56,7 +60,9 @@ int CommandSender::Deliver(const PlayParam& device, Patience patience, const Att
                 firstRefused = tried;
             // The first beat still to come: one try a beat, however late the last one was.
             const std::int64_t next = *firstRefused + ((now - *firstRefused) / kRetryMs + 1) * kRetryMs;
-            if (next >= deadline)
+            // The first try's own visit to "ClientCore" does not cost the beat at the limit.
+            const std::int64_t lastBeat = deadline + std::min(*firstRefused - startedMs, kFirstTryGraceMs);
+            if (++refused >= patience.tries || next > lastBeat)
                 return -1;
             // Whatever happens meanwhile, only a stop cuts the wait short.
             m_changed.WaitUntil(lock, next, abandoned);
@@ -100,9 +106,9 @@ void CommandSender::Close()
     Wake();
 }
 
+/// A failed login is tried again until one succeeds, so it stays under way.
 void CommandSender::OnLogin(int code)
 {
-    m_bLoginExpected = code == 0;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         ++m_nLogins;

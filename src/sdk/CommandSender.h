@@ -19,20 +19,22 @@ namespace netaccess_p2pquorvasdk {
 
 constexpr std::chrono::milliseconds kRetryInterval{1000};
 
-/// How long a blocking call may take in all, counted from its start: the waits for a login and for a session, and
-/// every try, begin and end within the limit. A call that insists makes a refused attempt again on each beat of
-/// kRetryInterval counted from its first refused try, while the beat is still before the limit; one that does not
+/// How long a blocking call may take, counted from its start: the waits for a login and for a session end within the
+/// limit. A call that insists makes a refused attempt again on each beat of kRetryInterval counted from its first
+/// refused try, up to `tries` attempts in all, while the beat is not past the limit; so its last try may begin at the
+/// limit itself, or as much later as the first try began after the call, by 100 ms at most. One that does not insist
 /// gives up at the first refusal and waits for a login only while one is under way.
 struct Patience {
     std::chrono::milliseconds limit;
     bool insist = false;
+    int tries = 1;
 };
 
 /// The limit of a call that connects: a login under way and a session being built get this long.
 constexpr std::chrono::milliseconds kConnectLimit{15000};
 constexpr Patience kTryOnce{kConnectLimit, false};
 /// Fifteen tries, a second apart.
-constexpr Patience kInsist{kConnectLimit, true};
+constexpr Patience kInsist{kConnectLimit, true, 15};
 
 class CommandSender {
 public:
@@ -50,9 +52,9 @@ public:
 
     /// Sees to the device's session and makes the attempt. Returns 0, -1, or the code of a build that failed, by
     /// `startedMs` plus the patience's limit, and later only by the time that "ClientCore" takes to run an attempt
-    /// begun before then. Gives up when `stop` is set (call Wake after setting it), and on "ClientCore" where it
-    /// would have to wait. A refused attempt is made again on the next beat, whatever happens meanwhile but a stop:
-    /// what other devices report says nothing about this one.
+    /// begun by then (see Patience). Gives up when `stop` is set (call Wake after setting it), and on "ClientCore"
+    /// where it would have to wait. A refused attempt is made again on the next beat, whatever happens meanwhile but a
+    /// stop: what other devices report says nothing about this one.
     int Deliver(const PlayParam& device, Patience patience, const Attempt& attempt,
                 const std::atomic<bool>* stop = nullptr, std::int64_t startedMs = MonotonicMs());
 
@@ -65,7 +67,8 @@ public:
     /// Makes every Deliver fail, now and from now on.
     void Close();
 
-    /// Whether a login is worth waiting for: false after one has failed, until the next makes progress.
+    /// Whether a login is under way or done, and so worth waiting for: from its start on, since the core tries again
+    /// after each failure for as long as it runs.
     void SetLoginExpected(bool expected) { m_bLoginExpected = expected; }
 
     // "ClientCore"

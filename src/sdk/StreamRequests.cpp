@@ -69,8 +69,9 @@ VantriProPlaybackTask::Request VantriProImplement::RecordRequest(const PlayParam
     const std::string deviceId(TextOf(play.szDeviceId));
     const int channel = play.nChannel;
     request.onStopSent = [this, deviceId, channel] { AbandonSearch(deviceId, channel); };
-    request.isChannelFree = [this, deviceId, channel] {
-        return !StreamOn(deviceId, channel) && !m_mapSearchRecordTask.Find(deviceId, OnChannel(channel));
+    request.isChannelFree = [this, deviceId, channel](const VantriProTask& self) {
+        const auto stream = StreamOn(deviceId, channel);
+        return (!stream || stream.get() == &self) && !m_mapSearchRecordTask.Find(deviceId, OnChannel(channel));
     };
     return request;
 }

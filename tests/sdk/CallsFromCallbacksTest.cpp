@@ -130,6 +130,36 @@ TEST_F(CallsFromCallbacks, AStopFromOutsideWaitsForTheCallbackEvenWhenThatHasSto
     }
 }
 
+TEST_F(CallsFromCallbacks, AStopInsideACallbackWaitsForNothingAndTheStoppedStreamsCallbackUnderWayIsItsLast)
+{
+    Window& download = NewWindow(recorder, 0);
+    Window& live = NewWindow(recorder, 1);
+    std::atomic<bool> entered{false}, released{false}, stopped{false};
+    download.onFrame = [&](const auto&) {
+        entered = true;
+        EXPECT_TRUE(WaitFor([&] { return released.load(); }));
+    };
+    live.onFrame = [&](const auto&) {
+        if (!stopped.exchange(true))
+            download.DownloadStop();
+    };
+    ASSERT_EQ(Start(download, Download), 0);
+    ASSERT_TRUE(WaitFor([&] { return entered.load(); }));
+    ASSERT_EQ(Start(live, Live), 0);
+    // On "ClientCore", while the download's thread is inside its callback.
+    live.NextFrame();
+    EXPECT_TRUE(stopped);
+    EXPECT_TRUE(download.frames.Items().empty());
+
+    released = true;
+    ASSERT_TRUE(WaitFor([&] { return download.frames.Size() == 1; })) << "the callback under way ends as usual";
+    // A stop from outside waits for the stopped stream's thread, so nothing can follow.
+    download.DownloadStop();
+    EXPECT_EQ(download.frames.Size(), 1u);
+    live.P2PStopVideo();
+    AwaitNoStreams();
+}
+
 TEST_F(CallsFromCallbacks, OnClientCoreARequestGoesOutAtOnceOrFailsAtOnce)
 {
     peers::Device& camera = cloud.AddDevice(peers::Camera());

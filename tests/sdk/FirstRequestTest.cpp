@@ -2,6 +2,8 @@
 
 #include "fixtures/HostFixture.h"
 
+#include <algorithm>
+
 using namespace netaccess_p2pquorvasdk;
 using namespace testing;
 
@@ -150,14 +152,25 @@ TEST_F(FirstRequest, ASessionThatWasLostIsBuiltAgain)
     EXPECT_EQ(window.RestartDevice(&window.play), 0);
     EXPECT_TRUE(recorder.Take(peers::kSetParam));
 
-    // Without a login a setting fails at once, while a start waits for the next one.
+    // After the loss the login is tried again until it succeeds, and each call that connects waits for it, also once
+    // a new try has failed.
     cloud.gateway.Refuse();
     cloud.gateway.HangUp();
-    ASSERT_TRUE(WaitFor([&] { return window.GetChannelName(&window.play, nullptr, nullptr) == -1; }));
-    auto start = InBackground([&] { return window.StartVideo(); });
+    ASSERT_TRUE(WaitFor([&] { return cloud.gateway.Clients() == 0; }));
+    SkipTime(7s);
+    (void)WaitFor([] { return false; }, 200ms);
+    std::vector<std::future<int>> calls;
+    for (const Request& request : Requests()) {
+        if (request.message == peers::kOpenRecorderTalk || request.message == peers::kSetParam ||
+            request.message == peers::kPlayLive || request.name == std::string("channel"))
+            calls.push_back(InBackground([request, &window] { return request.make(window); }));
+    }
+    ASSERT_EQ(calls.size(), 4u);
+    EXPECT_FALSE(WaitFor([&] { return std::any_of(calls.begin(), calls.end(), IsDone<int>); }, 200ms));
     cloud.gateway.Refuse(false);
     SkipTime(6s);
-    EXPECT_EQ(start.get(), 0);
+    for (auto& call : calls)
+        EXPECT_EQ(call.get(), 0);
     window.NextFrame();
     EXPECT_EQ(recorder.Count(peers::kBuildSession), 3u);
 }

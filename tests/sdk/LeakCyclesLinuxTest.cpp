@@ -129,7 +129,7 @@ TEST_F(LeakCycles, GatewayLosses)
         const std::size_t links = cloud.gateway.Accepted();
         cycle % 2 == 0 ? cloud.gateway.HangUp() : cloud.gateway.Abort();
         ASSERT_TRUE(SkipUntil([&] { return cloud.gateway.Accepted() > links; }, 600s, 2s));
-        // The session went with the link, so the stop is tried once more a second later.
+        // The stream went with the session, so the stop has nothing to send, and nothing to try again.
         auto stop = InBackground([&] { return window.PlaybackStop(); });
         ASSERT_TRUE(SkipUntil([&] { return IsDone(stop); }, 5s, 500ms));
         PlayOnce(cycle);

@@ -242,7 +242,13 @@ TEST_F(LiveView, AnOpeningThatShowsNoVideoByTheNextRoundIsReportedLost)
             EXPECT_EQ(window.NextStatus(), kStatusPlaying);
         }
         if (cause == RefusedLate) {
-            const peers::DeviceMessage play = recorder.Take(peers::kPlayLive).value();
+            // This row's own request: the unanswered row's is still held too.
+            const auto asksForThisChannel = [&](const peers::DeviceMessage& message) {
+                const std::string& entries = message.record.TextAt(5);
+                return message.number == peers::kPlayLive && entries.size() >= 2 &&
+                       (static_cast<std::uint8_t>(entries[0]) | static_cast<std::uint8_t>(entries[1]) << 8) == channel;
+            };
+            const peers::DeviceMessage play = recorder.messages.TakeIf(asksForThisChannel).value();
             recorder.Answer(play, peers::kPlayLive + 1, peers::LiveAnswer({{channel, -2001}}));
         }
         Settle(recorder);
@@ -262,9 +268,10 @@ TEST_F(LiveView, AnOpeningThatShowsNoVideoByTheNextRoundIsReportedLost)
         recorder.SendFrames(channel);
         window.NextFrame();
 
-        // An opening that has shown video is not lost, and is opened again once it falls silent (and before the media
-        // link gives up on it).
-        SkipTime(16s);
+        // An opening that has brought a frame is not lost, and is opened again once it falls silent. The clock moves in
+        // steps, so that the watchdog looks 15 s after the frame, and the media link's own time-out, 5 s later, cannot
+        // fall due in the same jump however long the test has taken since the frame.
+        ASSERT_TRUE(SkipUntil([&] { return window.statuses.Size() > 0; }, 16s, 250ms));
         EXPECT_EQ(window.NextStatus(), kStatusConnected);
         EXPECT_EQ(window.NextStatus(), kStatusPlaying);
         window.P2PStopVideo();
@@ -359,7 +366,7 @@ TEST_F(LiveView, AnIntercomThatTheRecorderEndsIsReportedAndMayStartAgainAtOnce)
 
     recorder.HangUpMedia(255);
     EXPECT_EQ(window.NextStatus(), kStatusIntercomFailed);
-    // What the host says after the end goes nowhere, and there is nothing left to stop.
+    // What the host says after the end goes nowhere, and the session has nothing left to stop.
     input.pData = stale.data();
     EXPECT_EQ(window.InputIntercomData(&input), -1);
     EXPECT_EQ(window.StopIntercom(), -1);
@@ -433,14 +440,16 @@ TEST_F(LiveView, IntercomRefusalsBecomeStatusCodesOfTheLatestStart)
         Window& window = NewWindow(recorder);
         ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
         EXPECT_EQ(window.NextStatus(), status);
-        EXPECT_EQ(window.StopIntercom(), -1) << "a refused intercom has ended";
+        EXPECT_EQ(window.StopIntercom(), -1) << "the session has dropped a refused intercom";
     }
     recorder.Ignore(peers::kOpenRecorderTalk);
     Window& window = NewWindow(recorder);
     ASSERT_EQ(window.StartIntercom(&window.play, nullptr), 0);
     SkipTime(31s);
     EXPECT_EQ(window.NextStatus(), 24);
-    EXPECT_EQ(window.StopIntercom(), -1) << "an intercom whose start timed out has ended";
+    // The session keeps a start that timed out for a later answer, so the stop of this ended intercom is sent.
+    EXPECT_EQ(window.StopIntercom(), 0);
+    EXPECT_EQ(window.StopIntercom(), -1) << "nothing is left to stop";
 }
 
 } // namespace

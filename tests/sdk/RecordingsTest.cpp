@@ -116,7 +116,6 @@ TEST_F(Recordings, ASearchThatTheCoreDropsEndsWithNullAndLeavesTheNextItsAnswer)
     ASSERT_EQ(Play(window, 0, 30), 0);
     Settle(recorder);
     const std::function<void()> losses[] = {
-        [&] { window.PlaybackStop(); },
         [&] { cloud.gateway.ReportReset(recorder.LoginId()); },
         [&] { cloud.gateway.HangUp(); },
     };
@@ -133,6 +132,27 @@ TEST_F(Recordings, ASearchThatTheCoreDropsEndsWithNullAndLeavesTheNextItsAnswer)
     ASSERT_EQ(Search(window, 0, results), 0);
     EXPECT_EQ(results.Take().value().value().size(), 3u);
     EXPECT_EQ(otherResults.Size(), 0u);
+}
+
+TEST_F(Recordings, AStopOfARefusedPlaybackLeavesAnotherWindowsSearchOfTheChannelAlone)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(3, 30));
+    Window& refused = NewWindow(recorder);
+    Window& searcher = NewWindow(recorder);
+    recorder.Refuse(peers::kPlayRecord, 34);
+    ASSERT_EQ(Play(refused, 0, 30), 0);
+    ASSERT_EQ(refused.NextStatus(), kStatusStreamLost);
+    recorder.Ignore(peers::kSearchRecords);
+    ASSERT_EQ(Search(searcher, 0, results), 0);
+    const peers::DeviceMessage search = recorder.Take(peers::kSearchRecords).value();
+    const std::size_t stops = recorder.Count(peers::kStopRecord);
+
+    EXPECT_EQ(refused.PlaybackStop(), 0);
+    recorder.Serve(search);
+    EXPECT_THAT(results.Take().value(), Optional(SizeIs(3)));
+    SkipTime(2s);
+    Settle(recorder);
+    EXPECT_EQ(recorder.Count(peers::kStopRecord), stops) << "the device never had that stream";
 }
 
 TEST_F(Recordings, ARefusedStartIsTriedOnFifteenSecondBeatsWhateverOtherDevicesSayAndHoweverLateItWakes)
@@ -172,6 +192,70 @@ TEST_F(Recordings, ARefusedStartIsTriedOnFifteenSecondBeatsWhateverOtherDevicesS
         return IsDone(again);
     }));
     EXPECT_EQ(again.get(), -1);
+}
+
+TEST_F(Recordings, ASeekOrSpeedIsTriedTenTimesAndTheNextRecordFiveTimesASecondApart)
+{
+    peers::Device& recorder = cloud.AddDevice(RecorderWith(2, 2));
+    Window& window = NewWindow(recorder);
+    Window& searcher = NewWindow(recorder);
+    // Each step leaves the tries a moment of real time.
+    const auto skipUntil = [](const std::function<bool()>& done) {
+        for (int step = 0; step < 100 && !WaitFor(done, 20ms); ++step)
+            SkipTime(300ms);
+    };
+
+    // A refused stream leaves the core nothing to seek in or to speed up, so it refuses both.
+    recorder.Refuse(peers::kPlayRecord, 34);
+    ASSERT_EQ(PlayList(window, recorder, 0), 0);
+    ASSERT_EQ(window.NextStatus(), kStatusStreamLost);
+    recorder.On(peers::kPlayRecord, nullptr);
+    SetDebugLogSwitch(1);
+    for (const auto& [cmd, call] : std::initializer_list<std::pair<const char*, std::function<int()>>>{
+             {"cmd_skip_record_stream", [&] { return window.PlaybackSeek(kEpoch + 1); }},
+             {"cmd_change_frame_rate_times", [&] { return window.PlaybackSpeed(1); }}}) {
+        SCOPED_TRACE(cmd);
+        internal::CaptureStdout();
+        auto timed = Timed(call);
+        skipUntil([&] { return IsDone(timed); });
+        const std::string log = internal::GetCapturedStdout();
+        const TimedCall ended = timed.get();
+        EXPECT_EQ(TimesTakenUp(log, cmd), 10u);
+        EXPECT_THAT(ended.tookMs, AllOf(Ge(9000), Lt(10000)));
+    }
+    window.PlaybackStop();
+
+    // The first record's link ends after its last frame, and a search takes the channel before the file end, so the
+    // core refuses the next record. Nor is the search dropped by a stop.
+    recorder.StallMedia();
+    ASSERT_EQ(PlayList(window, recorder, 0), 0);
+    ASSERT_TRUE(recorder.opened.Take());
+    Settle(recorder);
+    const peers::DeviceOptions& options = recorder.Options();
+    recorder.SendOnMedia(0, options.footage.Recorded(0, options.recordings[0]).back().Bytes());
+    window.NextFrame();
+    recorder.HangUpMedia(0);
+    Settle(recorder);
+    recorder.Ignore(peers::kSearchRecords);
+    ASSERT_EQ(Search(searcher, 0, results), 0);
+    const peers::DeviceMessage search = recorder.Take(peers::kSearchRecords).value();
+    const std::size_t stops = recorder.Count(peers::kStopRecord);
+
+    internal::CaptureStdout();
+    recorder.Push(peers::kFileEnd, peers::FileEnd(0, false));
+    ASSERT_TRUE(window.TakeStatus(kStatusFileEnd));
+    // Past the last try, and before the search's own time-out.
+    for (int step = 0; step < 20; ++step) {
+        (void)WaitFor([] { return false; }, 20ms);
+        SkipTime(300ms);
+    }
+    Settle(recorder);
+    const std::string log = internal::GetCapturedStdout();
+    SetDebugLogSwitch(0);
+    EXPECT_EQ(TimesTakenUp(log, "cmd_play_record_stream"), 5u);
+    EXPECT_EQ(recorder.Count(peers::kStopRecord), stops);
+    recorder.Serve(search);
+    EXPECT_THAT(results.Take().value(), Optional(SizeIs(2)));
 }
 
 TEST_F(Recordings, AStopDuringASessionResetLeavesTheChannelToTheWindowThatTakesItNext)
@@ -251,6 +335,86 @@ TEST_F(Recordings, APlaybackOrDownloadThatTheDeviceRefusesIsReportedOnceForEachR
         EXPECT_EQ(download.frames.Size(), 0u) << "no end mark for a download that never began";
         playback.PlaybackStop();
         download.DownloadStop();
+    }
+}
+
+TEST_F(Recordings, AStreamWhoseSessionIsGoneForGoodIsReportedLostAtEachRequestAndToldWhenItComesBack)
+{
+    enum Cause { CloudAway, SessionsRefused };
+    struct Case {
+        Cause cause;
+        bool framesCame;
+        bool download;
+    };
+    std::vector<Case> cases;
+    for (const Cause cause : {CloudAway, SessionsRefused}) {
+        for (const bool framesCame : {false, true}) {
+            for (const bool download : {false, true})
+                cases.push_back({cause, framesCame, download});
+        }
+    }
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.cause == CloudAway ? "cloud away" : "new sessions refused") +
+                                 (c.framesCame ? ", after the first frame" : ", before the first frame") +
+                                 (c.download ? ", download" : ", playback");
+        SCOPED_TRACE(name);
+        peers::Device& recorder =
+            cloud.AddDevice(RecorderWith(1, 60, "NVR0000000001" + std::to_string(&c - &cases[0])));
+        // One frame, or none, and then silence.
+        if (c.framesCame)
+            recorder.StallMedia();
+        else
+            recorder.Ignore(peers::kPlayRecord);
+        Window& window = NewWindow(recorder);
+        ASSERT_EQ(c.download ? Download(window, 0, 60) : Play(window, 0, 60), 0);
+        if (c.framesCame) {
+            ASSERT_TRUE(recorder.opened.Take());
+            Settle(recorder);
+            const peers::DeviceOptions& options = recorder.Options();
+            recorder.SendOnMedia(0, options.footage.Recorded(0, options.recordings[0]).front().Bytes());
+            window.NextFrame();
+            EXPECT_EQ(window.NextStatus(), kStatusConnected);
+            EXPECT_EQ(window.NextStatus(), kStatusPlaying);
+        } else {
+            ASSERT_TRUE(recorder.Take(peers::kPlayRecord));
+        }
+        Settle(recorder);
+
+        if (c.cause == CloudAway) {
+            cloud.gateway.Refuse();
+            cloud.gateway.HangUp();
+        } else {
+            recorder.AnswerWith(peers::kBuildSession, peers::kBuildSession + 1, peers::BuildAnswer(2));
+            cloud.gateway.ReportReset(recorder.LoginId());
+        }
+        // Asked for again 30 s after the last frame or request; a request that cannot go out waits up to 15 s for a
+        // login.
+        const auto lost = [&](std::size_t times) {
+            return [&window, times] { return window.statuses.Items() == std::vector<int>(times, kStatusStreamLost); };
+        };
+        ASSERT_TRUE(SkipUntil(lost(1), 46s, 500ms)) << testing::PrintToString(window.statuses.Items());
+        EXPECT_FALSE(SkipUntil([&] { return window.statuses.Size() > 1; }, 25s, 500ms)) << "one a request";
+        ASSERT_TRUE(SkipUntil(lost(2), 25s, 500ms)) << testing::PrintToString(window.statuses.Items());
+
+        if (c.cause == CloudAway)
+            cloud.gateway.Refuse(false);
+        else
+            recorder.On(peers::kBuildSession, nullptr);
+        recorder.On(peers::kPlayRecord, nullptr);
+        recorder.StallMedia(false);
+        // The login may take one more round to come back, and that round is lost too.
+        const auto back = [&] {
+            const std::vector<int> heard = window.statuses.Items();
+            return heard.size() >= 2 && heard[heard.size() - 2] == kStatusConnected && heard.back() == kStatusPlaying;
+        };
+        ASSERT_TRUE(SkipUntil(back, 80s, 500ms)) << testing::PrintToString(window.statuses.Items());
+        std::vector<int> heard = window.statuses.Items();
+        heard.resize(heard.size() - 2);
+        EXPECT_THAT(heard, Each(kStatusStreamLost));
+        if (c.download)
+            window.DownloadStop();
+        else
+            window.PlaybackStop();
     }
 }
 

@@ -115,6 +115,8 @@ private:
         if (longSkip)
             m_pHost->NoteLongSkip();
         SkipTime(std::chrono::milliseconds(longSkip ? 16000 : m_dice.Below(80)));
+        if (longSkip)
+            m_pHost->NoteLongSkip();
         if (m_dice.OneIn(100))
             Heal();
         if (!m_dice.OneIn(15))

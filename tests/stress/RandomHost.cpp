@@ -49,7 +49,7 @@ void RandomHost::Time(const Bounded& bounded)
     const std::int64_t began = MonotonicMs();
     bounded.call();
     const std::int64_t took = MonotonicMs() - began;
-    if (m_nLongSkips.load() != skips)
+    if (skips % 2 != 0 || m_nLongSkips.load() != skips)
         return;
     if (bounded.boundMs != kUnjudged && took > bounded.boundMs + kLateWakeMs) {
         std::fprintf(stderr, "%s blocked for %lld ms, longer than its %lld ms\n", bounded.name,

@@ -23,7 +23,8 @@ public:
     std::uint64_t Calls() const { return m_nCalls; }
     std::uint64_t Callbacks() const { return m_nCallbacks; }
 
-    /// Call before a skip of the clock that is longer than any bound, so that calls across it are not judged.
+    /// Call just before and just after a skip of the clock that is longer than any bound: a call is judged only when
+    /// no such skip was under way at its start, nor began before its end.
     void NoteLongSkip() { m_nLongSkips.fetch_add(1); }
 
     /// The longest that each method has blocked, in the library's clock, among the calls that no long skip crossed.
@@ -72,7 +73,7 @@ private:
     std::atomic<std::uint32_t> m_nNextSeed;
     std::atomic<std::uint64_t> m_nCalls{0};
     std::atomic<std::uint64_t> m_nCallbacks{0};
-    std::atomic<std::uint64_t> m_nLongSkips{0};
+    std::atomic<std::uint64_t> m_nLongSkips{0}; ///< Odd while a long skip is under way.
     mutable std::mutex m_blocksMutex;
     std::map<std::string, std::int64_t> m_longestBlocks;
 };

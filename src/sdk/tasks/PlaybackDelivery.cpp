@@ -24,7 +24,8 @@ constexpr std::chrono::milliseconds kLoopPass{10};
 
 /// The time that a device gets to close one stream before it is asked for the next.
 constexpr std::chrono::milliseconds kBetweenStreams{200};
-constexpr Patience kNextRecordPatience{std::chrono::milliseconds(4000), true};
+/// Five tries, a second apart. No host call waits for them, so a session being built gets its full time.
+constexpr Patience kNextRecordPatience{kConnectLimit, true, 5};
 
 } // namespace
 
@@ -161,27 +162,41 @@ void VantriProPlaybackTask::ReopenStream(TaskLock& lock)
     };
     if (RunUnlessCancelled(leaveStream) != 0)
         return;
+    // Once in each round, as for a live stream: when the request before has brought nothing, or this one cannot go out.
     if (unanswered)
+        ReportLost();
+    if (stopFirst && !SleepFor(kBetweenStreams))
+        return;
+    if (!RefreshPlayback(from) && !unanswered)
+        ReportLost();
+}
+
+/// A stream that comes back after it was reported lost is told again.
+void VantriProPlaybackTask::ReportLost()
+{
+    const auto expectStart = [this] {
+        m_bWaitFirst = true;
+        return 0;
+    };
+    if (RunUnlessCancelled(expectStart) == 0)
         ReportStatus(kStatusStreamLost);
-    if (!stopFirst || SleepFor(kBetweenStreams))
-        RefreshPlayback(from);
 }
 
 /// The core refuses the command while the stream still exists.
-void VantriProPlaybackTask::RefreshPlayback(std::uint32_t fromSeconds)
+bool VantriProPlaybackTask::RefreshPlayback(std::uint32_t fromSeconds)
 {
     TaskLock lock(m_mutex);
     const RecordRange range = m_request.records.empty()
                                   ? RecordRange{m_request.range.nFileType, fromSeconds, m_request.range.nEndTime}
                                   : RangeOf(m_nCurRecord, fromSeconds);
     lock.unlock();
-    Deliver(kTryOnce, [&] {
-        if (Send(Commands::PlayRecord(m_stParam, range)) != 0)
-            return -1;
-        m_bStreamOpen = m_bAwaitingFrames = true;
-        m_bFramesLost = false;
-        return 0;
-    });
+    return Deliver(kTryOnce, [&] {
+               if (Send(Commands::PlayRecord(m_stParam, range)) != 0)
+                   return -1;
+               m_bStreamOpen = m_bAwaitingFrames = true;
+               m_bFramesLost = false;
+               return 0;
+           }) == 0;
 }
 
 void VantriProPlaybackTask::PlayNextRecord()

@@ -41,17 +41,15 @@ int VantriProIntercomTask::StartIntercom(const std::function<void()>& onSent)
     return result;
 }
 
-/// An intercom that has already ended is stopped too, since the session may still hold a start that timed out, but the
-/// host hears -1 for it: there was nothing left to stop.
+/// An intercom that has already ended is stopped too, since the session may still hold a start that timed out.
 int VantriProIntercomTask::StopIntercom()
 {
     Cancel();
-    const bool ended = m_phase == Phase::Ended;
     const std::string command = Commands::StopIntercom(m_stParam);
     SDK_TRACE("---------  StopIntercom :%s --------", WithoutPassword(command).c_str());
     const int result = m_sender.SendNow(m_strDeviceId, command);
     SDK_TRACE("---------  StopIntercom ret %d --------", result);
-    return ended ? -1 : result;
+    return result;
 }
 
 bool VantriProIntercomTask::InputIntercomData(std::string_view audio)

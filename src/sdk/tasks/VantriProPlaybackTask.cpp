@@ -13,7 +13,8 @@ namespace {
 /// Ends of a stream after which frames may be missing: its link broke under them, or one could not be read whole.
 constexpr int kLinkBroken = 602;
 constexpr int kBadFraming = 604;
-constexpr Patience kControlPatience{std::chrono::milliseconds(9000), true};
+/// Ten tries, a second apart: the last at the limit.
+constexpr Patience kControlPatience{std::chrono::milliseconds(9000), true, 10};
 
 } // namespace
 
@@ -105,16 +106,12 @@ void VantriProPlaybackTask::StopTask()
     m_bStopRefused = m_bPlayRequested && SendStop() != 0;
 }
 
-/// A session that refused the stop may still hold the stream. Once another window has the channel, though, what the
-/// session holds there is that window's.
+/// A session that refused the stop may still hold the stream.
 void VantriProPlaybackTask::RetryStop()
 {
     if (!m_bStopRefused || !m_sender.PauseBeforeRetry())
         return;
-    m_sender.Core().RunOnCore([this] {
-        if (m_request.isChannelFree())
-            SendStop();
-    });
+    m_sender.Core().RunOnCore([this] { SendStop(); });
 }
 
 std::optional<std::size_t> VantriProPlaybackTask::FindRecord(std::uint32_t seconds) const
@@ -148,11 +145,13 @@ int VantriProPlaybackTask::OpenStream(const RecordRange& range)
 }
 
 /// On "ClientCore". The stream lived in the device's session, so without one there is nothing to stop, nor a search of
-/// the channel for the stop to drop.
+/// the channel for the stop to drop. A stop ends whatever the session holds on the channel, and drops a search of it,
+/// so once another stream or a search has taken the channel since this task's stream or request left it, nothing is
+/// sent either: what the session holds there is theirs.
 int VantriProPlaybackTask::SendStop()
 {
     m_bStreamOpen = m_bAnswered = m_bHeld = m_bAwaitingFrames = false;
-    if (!m_sender.IsBuilt(m_strDeviceId))
+    if (!m_sender.IsBuilt(m_strDeviceId) || !m_request.isChannelFree(*this))
         return 0;
     const int result = m_sender.SendNow(m_strDeviceId, Commands::StopRecord(m_stParam));
     // The session drops the search before it tells the device, so also when that fails.
@@ -233,9 +232,9 @@ void VantriProPlaybackTask::OnPushMessage(const LocalPushMessage& message)
     }
 }
 
+/// A request that goes with the session is reported when the stream is next asked for, as one that went unanswered.
 void VantriProPlaybackTask::OnSessionLost(int /*code*/)
 {
-    m_bAwaitingFrames = false;
     OnStreamEnd();
 }
 
@@ -250,8 +249,10 @@ void VantriProPlaybackTask::OnPlayingPercent(const LocalPushMessage& message)
                 m_bFramesLost = true;
             const bool refused = std::exchange(m_bAwaitingFrames, false);
             OnStreamEnd();
-            if (refused)
+            if (refused) {
+                m_bWaitFirst = true;
                 ReportStatus(kStatusStreamLost);
+            }
             return;
         }
     }

@@ -21,9 +21,9 @@ public:
         /// Runs on "ClientCore" after each stop command, with which the core silently drops a search of the channel.
         std::function<void()> onStopSent;
 
-        /// Runs on "ClientCore": whether no other stream or search of the device has taken the channel since this
-        /// task left it. A stop would end theirs.
-        std::function<bool()> isChannelFree;
+        /// Runs on "ClientCore": whether no stream but the task's own, and no search, holds the device's channel. A
+        /// stop would end theirs.
+        std::function<bool(const VantriProTask& self)> isChannelFree;
     };
 
     VantriProPlaybackTask(CommandSender& sender, const PlayParam& play, Request request);
@@ -75,7 +75,9 @@ private:
     void DeliverFrame(TaskLock& lock);
     bool ConfirmFileEnd();
     void ReopenStream(TaskLock& lock);
-    void RefreshPlayback(std::uint32_t fromSeconds);
+    /// False when the request could not be sent.
+    bool RefreshPlayback(std::uint32_t fromSeconds);
+    void ReportLost();
     void PlayNextRecord();
 
     // "ClientCore"
@@ -87,7 +89,8 @@ private:
     bool m_bHeld = false; ///< The last frame offered found no room.
     /// Frames of the stream have been lost on their way, so a file end must not be believed until it is asked again.
     bool m_bFramesLost = false;
-    /// A request for the stream has gone out and no frame has come since, so a failure is that request's.
+    /// A request for the stream has gone out and no frame has come since, so a failure is that request's. It stays set
+    /// when the session goes: the request has failed, though nothing will say so.
     bool m_bAwaitingFrames = false;
 
     /// Set by StopTask, for RetryStop.

@@ -95,7 +95,7 @@ void VantriProRealplayTask::RunOnce()
     m_nLastFrameTime = MonotonicMs();
 }
 
-/// The stream is lost once in each round in which the opening before has shown no video, or this one cannot be sent.
+/// The stream is lost once in each round in which the opening before has brought no frame, or this one cannot be sent.
 /// An accepted send proves nothing: the device may not answer, refuse later, or accept and send nothing.
 void VantriProRealplayTask::RestartRealplay()
 {
@@ -134,7 +134,8 @@ int VantriProRealplayTask::OpenAudioplay()
     // "ClientCore" cannot wait for the next try.
     if (m_sender.Core().IsCoreThread() || !SleepFor(kRetryInterval))
         return -1;
-    return Deliver(kInsist, attempt, began);
+    constexpr Patience kAfterFirstTry{kInsist.limit, true, kInsist.tries - 1};
+    return Deliver(kAfterFirstTry, attempt, began);
 }
 
 int VantriProRealplayTask::CtrlPTZ(const __tagNewP2pPtzParam& ptz)
