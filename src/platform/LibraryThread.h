@@ -15,6 +15,20 @@
 /// KiB, and the tests hold the library to that.
 constexpr std::size_t kLibraryThreadStackBytes = std::size_t{256} << 10;
 
+/// ThreadSanitizer keeps its state for each thread (some 770 KiB) in thread-local storage, which the C library takes
+/// from the thread's stack, and shrinks a smaller stack's room to 128 KiB. Asked for on top, it leaves a thread as
+/// much room as it has without.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define P2PQUORVA_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(P2PQUORVA_THREAD_SANITIZER)
+constexpr std::size_t kSanitizerStackBytes = std::size_t{1} << 20;
+#else
+constexpr std::size_t kSanitizerStackBytes = 0;
+#endif
+
 class LibraryThread {
 public:
     LibraryThread() = default;

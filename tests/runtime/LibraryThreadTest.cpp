@@ -55,8 +55,8 @@ TEST(LibraryThread, TasksAndEventLoopsHaveTheStatedStackWithRoomForACallback)
     GroundMsDestroy(ground);
 
     // Wine gives no thread less than 1 MiB; other systems may round the size up to their own unit.
-    const std::size_t stated =
-        UnderWine() ? std::max(kLibraryThreadStackBytes, kWineLeastStack) : kLibraryThreadStackBytes;
+    const std::size_t asked = kLibraryThreadStackBytes + kSanitizerStackBytes;
+    const std::size_t stated = UnderWine() ? std::max(asked, kWineLeastStack) : asked;
     for (const Measured* measured : {&task.measured, &loop}) {
         EXPECT_GE(measured->stackBytes, stated);
         EXPECT_LE(measured->stackBytes, stated + (64 << 10));

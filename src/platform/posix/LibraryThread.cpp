@@ -35,7 +35,7 @@ bool LibraryThread::Start(std::function<void()> procedure)
     if (pthread_attr_init(&attributes) != 0)
         return false;
     pthread_t thread{};
-    const bool started = pthread_attr_setstacksize(&attributes, kLibraryThreadStackBytes) == 0 &&
+    const bool started = pthread_attr_setstacksize(&attributes, kLibraryThreadStackBytes + kSanitizerStackBytes) == 0 &&
                          pthread_create(&thread, &attributes, RunProcedure, owned.get()) == 0;
     pthread_attr_destroy(&attributes);
     if (!started)
