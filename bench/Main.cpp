@@ -1,5 +1,6 @@
 // Measures the library as a host meets it, against the simulated cloud in a process of its own, and prints one table.
 #include "BareReader.h"
+#include "LiveMemory.h"
 #include "LiveStream.h"
 #include "RecordingScenes.h"
 #include "SctGoodput.h"
@@ -46,6 +47,8 @@ std::vector<std::string> SimulatorCommand(const std::string& readyFile)
     add({"--frame-bytes", std::to_string(kFrameBytes), "--stamp", "on", "--channels", std::to_string(kChannels)});
     for (int n = 0; n < kRecorders; ++n)
         add({"--recorder", DeviceId("NVR", n)});
+    const std::vector<std::string> liveMemory = LiveMemoryDevices();
+    command.insert(command.end(), liveMemory.begin(), liveMemory.end());
     add({"--frame-bytes", "65536", "--stamp", "off", "--pace", "flood", "--camera", kFloodCamera});
     const std::vector<std::string> scenes = RecordingSceneDevices();
     command.insert(command.end(), scenes.begin(), scenes.end());
@@ -265,8 +268,9 @@ void MeasureReliableUdp(Table& table)
 
 // The streams come first, while the heap has no freed memory that would hide what they need.
 const std::pair<std::string, void (*)(Table&)> kGroups[] = {
-    {"streams", MeasureManyStreams}, {"first-frame", MeasureFirstFrame}, {"throughput", MeasureThroughput},
-    {"idle", MeasureIdle},           {"udp", MeasureReliableUdp},        {"recordings", MeasureRecordings},
+    {"live-memory", MeasureLiveMemory}, {"streams", MeasureManyStreams}, {"first-frame", MeasureFirstFrame},
+    {"throughput", MeasureThroughput},  {"idle", MeasureIdle},           {"udp", MeasureReliableUdp},
+    {"recordings", MeasureRecordings},
 };
 
 void Run(const std::vector<std::string>& chosen)
@@ -296,7 +300,7 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> chosen(argv + 1, argv + argc);
     if (!std::all_of(chosen.begin(), chosen.end(), IsGroup)) {
-        std::fputs("Usage: scripts/bench [streams|first-frame|throughput|idle|udp|recordings]...\n", stderr);
+        std::fputs("Usage: scripts/bench [live-memory|streams|first-frame|throughput|idle|udp|recordings]...\n", stderr);
         return 2;
     }
 

@@ -30,7 +30,8 @@ class VantriProImplement;
 ///
 /// **Callbacks** run on "ClientCore" or on a thread of their own task, and may start before the method that asked for
 /// them returns. While one runs on "ClientCore" all devices wait, so keep it short. Never call a method while holding
-/// a lock that a callback takes.
+/// a lock that a callback takes. Every thread of the library has a stack of 256 KiB, whatever the host's threads
+/// get, of which a callback may use 128 KiB; a callback that needs more hands its work to a thread of the host's.
 ///
 /// **Any thread** may call any method but Init and Uninit, and so may any callback. On "ClientCore" nothing waits:
 /// a method that would have to fails with -1, though it sets the session going for a later call.

@@ -1,7 +1,6 @@
 #include "platform/ThreadLib.h"
 
 #include "platform/Guarded.h"
-#include "platform/Process.h"
 
 namespace ThreadLib {
 
@@ -19,11 +18,12 @@ Thread::~Thread()
 bool Thread::CreateThread()
 {
     const std::lock_guard<ThreadMutex> lock(m_handleMutex);
-    if (m_thread.joinable())
+    if (m_thread.Joinable())
         return false;
     m_bExit = false;
     m_bRunning = true;
-    if (RunGuarded([this] { m_thread = std::thread(&Thread::RunProc, this); }))
+    bool started = false;
+    if (RunGuarded([&] { started = m_thread.Start([this] { RunProc(); }); }) && started)
         return true;
     m_bRunning = false;
     return false;
@@ -33,8 +33,7 @@ void Thread::DestroyThread()
 {
     const std::lock_guard<ThreadMutex> lock(m_handleMutex);
     m_bExit = true;
-    if (m_thread.joinable())
-        m_thread.join();
+    m_thread.Join();
 }
 
 bool Thread::IsTaskThread()
@@ -44,7 +43,6 @@ bool Thread::IsTaskThread()
 
 void Thread::RunProc()
 {
-    PrepareLibraryThread();
     t_bIsTaskThread = true;
     RunGuarded([this] {
         while (!m_bExit)

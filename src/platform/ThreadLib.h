@@ -1,15 +1,17 @@
 // The threads and locks of the SDK layer's tasks. Any thread.
 #pragma once
 
+#include "platform/LibraryThread.h"
+
 #include <atomic>
 #include <mutex>
-#include <thread>
 
 namespace ThreadLib {
 
 using ThreadMutex = std::mutex;
 
-/// An object with a thread of its own, which calls RunOnce again and again.
+/// An object with a thread of its own, which calls RunOnce again and again. The thread has the library's stack size
+/// (kLibraryThreadStackBytes), which is all that RunOnce and the host callbacks it makes may use.
 ///
 /// The owner calls DestroyThread before it destroys the object, since RunOnce belongs to the derived class.
 class Thread {
@@ -44,7 +46,7 @@ private:
     void RunProc();
 
     ThreadMutex m_handleMutex;
-    std::thread m_thread;
+    LibraryThread m_thread;
     std::atomic<bool> m_bExit{false};
     std::atomic<bool> m_bRunning{false};
 };

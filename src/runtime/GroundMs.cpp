@@ -2,7 +2,7 @@
 
 #include "platform/Clock.h"
 #include "platform/Guarded.h"
-#include "platform/Process.h"
+#include "platform/LibraryThread.h"
 #include "runtime/LoopEvents.h"
 #include "runtime/TimerSet.h"
 
@@ -41,7 +41,7 @@ struct GroundMs {
     UniqueSocket callerSide;
     Owned<event_base, event_base_free> base;
     Owned<SSL_CTX, SSL_CTX_free> sslContext;
-    std::thread thread;
+    LibraryThread thread;
     std::atomic<std::thread::id> threadId{};
 
     /// Held from a call's write to its reply, so that each reply reaches the caller who asked.
@@ -180,7 +180,6 @@ void GroundMainLoop(GroundMs* ground, GroundMsStartFn onStart)
 
 void GroundThread(GroundMs* ground, GroundMsStartFn onStart)
 {
-    PrepareLibraryThread();
     ground->threadId = std::this_thread::get_id();
     RunGuarded([&] { GroundMainLoop(ground, onStart); });
     // Should the loop have ended of itself, callers now fail instead of waiting for ever.
@@ -235,11 +234,14 @@ GroundMs* GroundMsInit(const char* name, void* data, int value, GroundMsStartFn 
         RUNTIME_MARK();
         return nullptr;
     }
-    if (!RunGuarded([&] { ground->thread = std::thread(GroundThread, ground.get(), onStart); }))
+    bool started = false;
+    if (!RunGuarded(
+            [&] { started = ground->thread.Start([raw = ground.get(), onStart] { GroundThread(raw, onStart); }); }) ||
+        !started)
         return nullptr;
     if (!GroundMsRun(ground.get(), [] {})) {
         RUNTIME_LOG("Error! %s does not answer", ground->name.c_str());
-        ground->thread.join();
+        ground->thread.Join();
         return nullptr;
     }
     return ground.release();
@@ -251,7 +253,7 @@ void GroundMsDestroy(GroundMs* ground, GroundMsExitFn onExit)
         return;
     const std::unique_ptr<GroundMs> owned(ground);
     GroundMsRun(ground, [&] { GroundMsExitLoop(ground, onExit); });
-    ground->thread.join();
+    ground->thread.Join();
 }
 
 int GroundMsCtrlNor(GroundMs* ground, GroundMsCallFn target, GroundMsArg* arg, GroundMsReply* reply)

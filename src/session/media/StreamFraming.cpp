@@ -68,13 +68,13 @@ StreamReader::Result StreamReader::CheckRelayHead()
 StreamReader::Result StreamReader::BeginBody()
 {
     const std::size_t length = m_tHead.length;
-    if (m_body.capacity() < length) {
-        // The spare half is reserved but not touched, so it takes no memory until a frame needs it.
+    if (m_body.size() < length || (m_body.size() > kKeptBodyBytes && m_body.size() > 2 * length)) {
+        // The old buffer goes first, so that a link never holds two, and the new one is exactly as long as the body:
+        // a growing string would double it.
         m_body.clear();
-        m_body.reserve(2 * length);
+        m_body.shrink_to_fit();
+        m_body.assign(length, '\0');
     }
-    if (m_body.size() < length)
-        m_body.resize(length);
     m_bInBody = true;
     return Result::NeedMore;
 }

@@ -33,8 +33,17 @@ struct MediaStreamHead {
 /// The head that announces a body of this length.
 std::string EncodeStreamHead(std::uint32_t head, std::uint32_t type, std::size_t length);
 
-/// Cuts a link's bytes into bodies. The caller reads straight into Room(), so a body is copied once, into a buffer
-/// that serves all bodies of the link.
+/// A buffer up to this size serves every body that fits, for the life of the link.
+constexpr std::size_t kKeptBodyBytes = 64 << 10;
+
+/// Cuts a link's bytes into bodies. The caller reads straight into Room(), so a body is copied once, into the link's
+/// buffer.
+///
+/// The buffer is as long as the longest body since it was last made, and no longer than twice the present body when
+/// it is beyond kKeptBodyBytes: a larger buffer is given back when a body less than half its size begins. A stream
+/// of small frames then reuses one buffer, and a key frame many times their size (one a second on a live stream)
+/// costs its memory only until the next frame. Kept on each of hundreds of links, such buffers would be memory that
+/// a host's heap commits whole and cannot give to anything else.
 class StreamReader {
 public:
     enum class Framing { Relay, Media };
@@ -52,6 +61,9 @@ public:
 
     /// The body that Filled has just announced. It stays valid until Filled is called again.
     std::string_view Body() const { return {m_body.data(), m_tHead.length}; }
+
+    /// The memory held for bodies.
+    std::size_t BufferBytes() const { return m_body.capacity(); }
 
 private:
     Result OnHead();

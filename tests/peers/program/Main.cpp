@@ -28,6 +28,8 @@ These apply to the devices added after them, whose user is "admin" with the pass
   --channels N        channels of a recorder (4)
   --h264 FILE         show this stream, made with access unit delimiters and a key frame every 25 pictures
   --frame-bytes N     show one picture of this size over and over, which costs the simulator least
+  --key-frame-bytes N make each key frame a picture of this size, and keep the picture given before (by
+                      --frame-bytes, or the default one) for the frames between them
   --pace real|flood   send live frames 25 times a second, or as fast as they are taken (real)
   --stamp on|off      put the time of sending at the front of each live frame (off)
   --record-seconds N  the length of each of their three recordings (30)
@@ -50,6 +52,18 @@ std::vector<std::string> ReadPictures(const std::string& path)
     auto pictures = peers::SplitPictures(std::string(std::istreambuf_iterator<char>(file), {}));
     if (pictures.empty())
         throw std::runtime_error("no pictures in " + path);
+    return pictures;
+}
+
+/// A key frame of that size, then the footage's one picture until the next key frame.
+std::vector<std::string> WithKeyFrames(const peers::Footage& footage, std::size_t keyBytes)
+{
+    if (footage.pictures.size() > 1)
+        throw std::invalid_argument("--key-frame-bytes after --h264");
+    const std::string between =
+        footage.pictures.empty() ? peers::Pattern(0, footage.videoBytes) : footage.pictures.front();
+    std::vector<std::string> pictures(footage.keyFrameEvery, between);
+    pictures.front() = peers::Pattern(1, keyBytes);
     return pictures;
 }
 
@@ -86,6 +100,8 @@ Setup ReadArguments(const std::vector<std::string>& arguments)
         {"--channels", [&](Value count) { next.channels = std::stoi(count); }},
         {"--h264", [&](Value path) { next.footage.pictures = ReadPictures(path); }},
         {"--frame-bytes", [&](Value size) { next.footage.pictures = {peers::Pattern(0, std::stoul(size))}; }},
+        {"--key-frame-bytes",
+         [&](Value size) { next.footage.pictures = WithKeyFrames(next.footage, std::stoul(size)); }},
         {"--pace",
          [&](Value pace) {
              next.livePace = Choose(pace, "real", "flood") ? peers::LivePace::RealTime : peers::LivePace::Flood;

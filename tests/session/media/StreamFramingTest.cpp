@@ -1,4 +1,5 @@
 #include "session/media/StreamFraming.h"
+#include "peers/Footage.h"
 #include "support/Hex.h"
 
 #include <gmock/gmock.h>
@@ -70,16 +71,41 @@ TEST(StreamFraming, TheSwitchToMediaMayFallInsideARelayMessage)
     EXPECT_THAT(Feed(reader, Hex("'done' CDAB4523 22000020 01000000 'x'")), ElementsAre("relay binddone", "media x"));
 }
 
-TEST(StreamFraming, OneBufferServesEveryBodyUpToTwiceTheSize)
+TEST(StreamFraming, ALinkGivesBackABufferThatALargeBodyNeededOnceSmallerOnesFollow)
 {
-    StreamReader reader(Framing::Media);
-    const auto bufferFor = [&](std::size_t length) {
-        Feed(reader, EncodeStreamHead(kMediaHead, kStreamTypeFrame, length) + std::string(length, 'x'));
-        return static_cast<const void*>(reader.Body().data());
+    constexpr std::size_t kKey = 1500000;
+    constexpr std::size_t kSmall = 2000;
+    constexpr std::size_t kSlack = 64;
+    const struct {
+        std::vector<std::size_t> lengths;
+        /// What the buffer holds after the last of them.
+        std::size_t leastBytes;
+        std::size_t mostBytes;
+    } cases[] = {
+        // Up to the kept size, a buffer serves every body that fits.
+        {{kSmall, 10}, kSmall, kSmall + kSlack},
+        {{kKeptBodyBytes, 10}, kKeptBodyBytes, kKeptBodyBytes + kSlack},
+        // A key frame's buffer is its own size, not twice it, and goes with the next frame of less than half.
+        {{kSmall, kKey}, kKey, kKey + kSlack},
+        {{kKey, kSmall}, kSmall, kSmall + kSlack},
+        {{kKey, kSmall, kKey, 10}, 10, kSlack},
+        {{kKey, kKey / 2 - 1}, kKey / 2 - 1, kKey / 2 + kSlack},
+        // Bodies of similar sizes beyond it share one buffer.
+        {{kKey, kKey / 2 + 1}, kKey, kKey + kSlack},
     };
-    const void* first = bufferFor(1000);
-    EXPECT_EQ(bufferFor(10), first);
-    EXPECT_EQ(bufferFor(2000), first);
+    for (const auto& test : cases) {
+        const std::string description = testing::PrintToString(test.lengths);
+        StreamReader reader(Framing::Media);
+        for (const std::size_t length : test.lengths) {
+            const std::string body = peers::Pattern(length, length);
+            const auto delivered =
+                Feed(reader, EncodeStreamHead(kMediaHead, kStreamTypeFrame, length) + body, 64 << 10);
+            ASSERT_EQ(delivered.size(), 1U) << description;
+            ASSERT_TRUE(delivered.front() == "media " + body) << description;
+        }
+        EXPECT_GE(reader.BufferBytes(), test.leastBytes) << description;
+        EXPECT_LE(reader.BufferBytes(), test.mostBytes) << description;
+    }
 }
 
 } // namespace
