@@ -300,7 +300,8 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> chosen(argv + 1, argv + argc);
     if (!std::all_of(chosen.begin(), chosen.end(), IsGroup)) {
-        std::fputs("Usage: scripts/bench [live-memory|streams|first-frame|throughput|idle|udp|recordings]...\n", stderr);
+        std::fputs("Usage: scripts/bench [live-memory|streams|first-frame|throughput|idle|udp|recordings]...\n",
+                   stderr);
         return 2;
     }
 
