@@ -488,7 +488,7 @@ TEST_F(Recordings, AFrameThatCannotBeStoredBreaksTheLinkAndTheDownloadGoesOnWith
         // The file end comes through the gateway ahead of the last 17 frames.
         {"the queue's copy of a frame behind the file end", kPicture + 1, 40, 700ms, false},
         // Nothing has come yet, so the stream has failed as far as the host can tell.
-        {"the link's buffer for the first frame", 2 * (kFrameHeader + kPicture) + 1, 1, 0ms, true},
+        {"the link's buffer for the first frame", kFrameHeader + kPicture + 1, 1, 0ms, true},
     };
     int number = 0;
     for (const auto& lost : cases) {
