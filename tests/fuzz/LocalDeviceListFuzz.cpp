@@ -2,6 +2,7 @@
 // it. Whatever the table keeps, the host must be able to read back: one answer must never cost the whole list. A line
 // that leaves something open is filed as it came and then closed.
 // Dictionary: Json.dict
+// Fuzzer options: -use_value_profile=1
 #include "fuzz/ClosedJson.h"
 #include "fuzz/Fuzz.h"
 #include "sdk/HostRecords.h"

@@ -1,6 +1,7 @@
 // Answers to the local search, one to a line, into the table of devices and out again through its JSON views. A line
 // that leaves something open is filed as it came and then closed.
 // Dictionary: Json.dict
+// Fuzzer options: -use_value_profile=1
 #include "fuzz/ClosedJson.h"
 #include "fuzz/Fuzz.h"
 #include "signalling/Json.h"
