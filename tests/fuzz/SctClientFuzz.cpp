@@ -88,6 +88,10 @@ std::vector<std::string> FuzzSeeds()
         handshake + Packet("7FFFFFFC C0000001", "'one'") +
             Packet("00000001 40000002", "", kPad | kSkipTime | kToggleReading) +
             Packet("7FFFFFFD 80000002", "'two'", kSkipTime | kToggleReading) + Packet("80060000 00000001", "00000000"),
+        // The newest of the nine packets in flight lost, then all of them from the first, then the ACK of all.
+        handshake + Packet("80030000 00000000", "00000008", kSeq | kSkipTime) +
+            Packet("80030000 00000000", "80000000 00000008", kSeq | kSkipTime) +
+            Packet("80020000 00000001", "00000009 00000400 00000032 00000010 00000100 00001000", kSeq | kSkipTime),
         // Losses of packets in flight, an ACK of some, more data, a close.
         handshake + Packet("80030000 00000000", "80000001 00000003", kSeq | kSkipTime) +
             Packet("80020000 00000001", "00000002 00000400 00000032 00000002 00000100 00001000", kSeq | kWrite) +
