@@ -37,17 +37,22 @@ std::optional<std::string> ReadSerial(std::string_view text, rapidjson::Document
     return serial;
 }
 
-/// The stored answer with the address appended, and before it the device id when one is given.
+/// The answer with the address appended, and before it the device id when one is given.
+std::string Describe(rapidjson::Document reply, const std::string& ip, std::uint16_t port, const std::string* deviceId)
+{
+    auto& allocator = reply.GetAllocator();
+    if (deviceId)
+        reply.AddMember("device_id", *deviceId, allocator);
+    reply.AddMember("dev_local_ip", ip, allocator);
+    reply.AddMember("dev_local_port", unsigned{port}, allocator);
+    return WriteJson(reply);
+}
+
 std::string Describe(const LocalDevRecord& dev, const std::string* deviceId)
 {
     rapidjson::Document reply;
     ParseJson(dev.replyJson, reply); // Only objects are stored.
-    auto& allocator = reply.GetAllocator();
-    if (deviceId)
-        reply.AddMember("device_id", *deviceId, allocator);
-    reply.AddMember("dev_local_ip", dev.ip, allocator);
-    reply.AddMember("dev_local_port", unsigned{dev.tcpPort}, allocator);
-    return WriteJson(reply);
+    return Describe(std::move(reply), dev.ip, dev.tcpPort, deviceId);
 }
 
 } // namespace
@@ -59,20 +64,25 @@ int LocalDeviceTable::ParseDeviceReply(std::string_view text, std::uint32_t sour
     const auto serial = ReadSerial(text, reply);
     if (!serial || IsPlaceholderSerial(*serial))
         return -1;
-    if (!HasRoom(*serial, text.size()))
-        return -1;
 
     const auto devPort = JsonUint(reply, "DevPort");
     if (!devPort)
         LOG_ERROR("no device local tcp port! or json format is error: %s", WithoutPassword(text).c_str());
     const auto port = static_cast<std::uint16_t>(devPort.value_or(0));
     const std::string ip = MsIPv4IntToStr(sourceIp);
+    const LocalDevRecord* known = GetLocalDevice(*serial);
+    const std::uint16_t keptPort = port != 0 || !known ? port : known->tcpPort;
+    // What the list will hold of it, with the comma before it: written again, a number may take more room than in
+    // the answer, as 1e20 does.
+    const std::size_t listBytes = Describe(std::move(reply), ip, keptPort, &*serial).size() + 1;
+    if (!HasRoom(*serial, listBytes))
+        return -1;
 
     LocalDevRecord& dev = m_devices[*serial];
     const bool isUnchanged = ip == dev.ip && port != 0 && port == dev.tcpPort;
-    m_isFullLogged = m_isFullLogged && text.size() >= dev.replyJson.size();
-    m_answerBytes = m_answerBytes - dev.replyJson.size() + text.size();
-    dev = {ip, port != 0 ? port : dev.tcpPort, std::string(text), nowMs};
+    m_isFullLogged = m_isFullLogged && listBytes >= dev.listBytes;
+    m_listBytes = m_listBytes - dev.listBytes + listBytes;
+    dev = {ip, keptPort, std::string(text), nowMs, listBytes};
     if (!isUnchanged)
         m_callback.LocalDeviceChangedCb(*serial, dev);
     return 0;
@@ -132,7 +142,7 @@ int LocalDeviceTable::DeleteAllLocalDevice()
     if (m_devices.empty())
         return -1;
     m_devices.clear();
-    m_answerBytes = 0;
+    m_listBytes = 0;
     m_isFullLogged = false;
     return 0;
 }
@@ -140,12 +150,12 @@ int LocalDeviceTable::DeleteAllLocalDevice()
 bool LocalDeviceTable::HasRoom(const std::string& deviceId, std::size_t size)
 {
     const LocalDevRecord* known = GetLocalDevice(deviceId);
-    const std::size_t bytes = m_answerBytes - (known ? known->replyJson.size() : 0) + size;
-    if ((known || m_devices.size() < kMaxDevices) && bytes <= kMaxAnswerBytes)
+    const std::size_t bytes = m_listBytes - (known ? known->listBytes : 0) + size;
+    if ((known || m_devices.size() < kMaxDevices) && bytes <= kMaxListBytes)
         return true;
     if (!std::exchange(m_isFullLogged, true)) {
         LOG_WARNING("local device table is full (%zu devices, %zu bytes), ignore answers such as: %s", m_devices.size(),
-                    m_answerBytes, deviceId.c_str());
+                    m_listBytes, deviceId.c_str());
     }
     return false;
 }
@@ -153,7 +163,7 @@ bool LocalDeviceTable::HasRoom(const std::string& deviceId, std::size_t size)
 std::map<std::string, LocalDevRecord>::iterator
 LocalDeviceTable::Forget(std::map<std::string, LocalDevRecord>::iterator entry)
 {
-    m_answerBytes -= entry->second.replyJson.size();
+    m_listBytes -= entry->second.listBytes;
     m_isFullLogged = false;
     return m_devices.erase(entry);
 }

@@ -14,6 +14,8 @@ struct LocalDevRecord {
     std::uint16_t tcpPort = 0;
     std::string replyJson;
     std::int64_t lastSeenMs = 0;
+    /// What the record takes in the list of all devices.
+    std::size_t listBytes = 0;
 };
 
 class LocalDeviceTable {
@@ -27,11 +29,12 @@ public:
     };
 
     /// Anyone on the network can invent serial numbers and answer for them, so the table is bounded both in devices
-    /// and in the bytes of the answers it keeps; an answer that does not fit is dropped. A camera answers with a few
-    /// hundred bytes, so the bytes leave room for a thousand devices and more, more than one local network holds,
-    /// while the list that the host reads on each search stays near half a megabyte, even in a 32-bit process.
+    /// and in the bytes of the list of all devices, as each answer will be written there; an answer that does not fit
+    /// is dropped. A camera answers with a few hundred bytes, so the bytes leave room for a thousand devices and more,
+    /// more than one local network holds, while the list that the host reads on each search stays within half a
+    /// megabyte, even in a 32-bit process.
     static constexpr std::size_t kMaxDevices = 4096;
-    static constexpr std::size_t kMaxAnswerBytes = 512 * 1024;
+    static constexpr std::size_t kMaxListBytes = 512 * 1024;
 
     explicit LocalDeviceTable(LocalSearchCallback& callback) : m_callback(callback) {}
 
@@ -56,15 +59,15 @@ public:
     int DeleteAllLocalDevice();
 
 private:
-    /// Whether the device's answer of this size may take the place of its last one, if any. Logs the first refusal
-    /// only, until a record has left or shrunk.
+    /// Whether the device's record, taking this much of the list, may take the place of its last one, if any. Logs the
+    /// first refusal only, until a record has left or shrunk.
     bool HasRoom(const std::string& deviceId, std::size_t size);
     /// Removes the record and frees its room.
     std::map<std::string, LocalDevRecord>::iterator Forget(std::map<std::string, LocalDevRecord>::iterator entry);
 
     LocalSearchCallback& m_callback;
     std::map<std::string, LocalDevRecord> m_devices;
-    /// The bytes of all the answers kept.
-    std::size_t m_answerBytes = 0;
+    /// The bytes that all the records take in the list, the commas between them included.
+    std::size_t m_listBytes = 0;
     bool m_isFullLogged = false;
 };

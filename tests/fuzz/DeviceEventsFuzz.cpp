@@ -1,6 +1,7 @@
 // A device's own JSON answer to a settings or menu command, after a line with the menu name of the command, into each
 // event that carries it, read back as the host reads it. The host must read every event, and read the device's
 // members in it exactly as it would read them in the device's own text.
+// Dictionary: Json.dict
 #include "fuzz/Fuzz.h"
 #include "fuzz/HostReading.h"
 #include "sdk/LocalPushMessage.h"

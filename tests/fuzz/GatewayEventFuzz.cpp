@@ -1,5 +1,6 @@
 // A ready-made event text that the gateway relays, as the core hands it to the host: up to its first NUL. What the
 // host reads, the library writes to its log with the passwords blanked, and that line must read as the same event.
+// Dictionary: Json.dict
 #include "fuzz/Fuzz.h"
 #include "fuzz/HostReading.h"
 #include "runtime/JsonNesting.h"

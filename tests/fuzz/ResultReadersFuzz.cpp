@@ -1,4 +1,5 @@
 // Result and event texts, in which a device has a say, into the records that the host gets.
+// Dictionary: Json.dict
 
 #include "Fuzz.h"
 #include "sdk/HostRecords.h"

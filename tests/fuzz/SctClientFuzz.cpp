@@ -17,10 +17,11 @@ constexpr std::uint8_t kSeq = 0x02;
 constexpr std::size_t kBodyAt = 16;
 constexpr std::size_t kSeqAt = 24;
 
-/// A connection with data waiting to go, whose handshake request has reached the peer.
+/// A connection with data waiting to go, whose handshake request has reached the peer: enough for nine packets in
+/// flight once it stands, so that losses and their resending have room.
 class Rig final : public SctRig {
 public:
-    Rig() : SctRig(5000, true)
+    Rig() : SctRig(12'000, true)
     {
         m_sock.reset(SctClientOpen({Ground(), m_port.sock.Release(), {1400, 0x10000, 0x10000}}));
         Require(m_sock != nullptr);
@@ -28,7 +29,7 @@ public:
         m_keeper.reset(SctClientOpen({Ground(), 0, {}}));
         Require(m_keeper != nullptr);
         Adopt(m_sock.get(), 30s);
-        GroundMsRun(Ground(), [this] { SctWrite(m_sock.get(), std::string(3000, 'w').data(), 3000); });
+        GroundMsRun(Ground(), [this] { SctWrite(m_sock.get(), std::string(12'000, 'w').data(), 12'000); });
         Require(SctConnect(m_sock.get(), "127.0.0.1", m_peer.address.port) == 0);
 
         std::string request(64, '\0');
@@ -66,11 +67,12 @@ private:
     std::uint32_t m_nInitialSeq = 0;
 };
 
-/// The listener's answer: 1 is the challenge, FFFFFFFF the acceptance.
+/// The listener's answer: 1 is the challenge, FFFFFFFF the acceptance. The listener's stream starts four packets
+/// short of the wrap.
 std::string Answer(const char* type, unsigned flags = 0)
 {
     return Packet("80000000 00000000",
-                  (std::string("00000004 00000001 00000100 00000578 0000002E") + type +
+                  (std::string("00000004 00000001 7FFFFFFC 00000578 0000002E") + type +
                    "00000A0B 12345678 0100007F 00000000 00000000 00000000")
                       .c_str(),
                   flags);
@@ -80,17 +82,29 @@ std::string Answer(const char* type, unsigned flags = 0)
 
 std::vector<std::string> FuzzSeeds()
 {
+    const std::string handshake = Answer("00000001") + Answer("FFFFFFFF", kSkipTime);
     return {
-        Answer("00000001") + Answer("FFFFFFFF") + Packet("00000100 C0000001", "'one'", kSkipTime) +
+        // The listener's data across the wrap, out of order, while the user stops and starts reading.
+        handshake + Packet("7FFFFFFC C0000001", "'one'") +
+            Packet("00000001 40000002", "", kPad | kSkipTime | kToggleReading) +
+            Packet("7FFFFFFD 80000002", "'two'", kSkipTime | kToggleReading) + Packet("80060000 00000001", "00000000"),
+        // The newest of the nine packets in flight lost, then all of them from the first, then the ACK of all.
+        handshake + Packet("80030000 00000000", "00000008", kSeq | kSkipTime) +
+            Packet("80030000 00000000", "80000000 00000008", kSeq | kSkipTime) +
+            Packet("80020000 00000001", "00000009 00000400 00000032 00000010 00000100 00001000", kSeq | kSkipTime),
+        // Losses of packets in flight, an ACK of some, more data, a close.
+        handshake + Packet("80030000 00000000", "80000001 00000003", kSeq | kSkipTime) +
+            Packet("80020000 00000001", "00000002 00000400 00000032 00000002 00000100 00001000", kSeq | kWrite) +
+            Packet("80030000 00000000", "00000004", kSeq | kSkipTime) + Packet("80010000 00000000", "00000000", kClose),
+        Packet("7FFFFFFC C0000001", "'one'") + Answer("00000001") + Answer("FFFFFFFF") +
             Packet("80020000 00000001", "00000002 00000400 00000032 00000010 00000100 00001000", kSeq | kSkipTime),
         // The acceptance before the challenge, twice; a repeated challenge after it.
         Answer("FFFFFFFF") + Answer("00000001", kSkipTime) + Answer("FFFFFFFF") + Answer("00000001") +
             Answer("FFFFFFFF", kWrite | kSkipTime),
         // A range from half the sequence space away to the oldest packet in flight, then the ACK of all of them.
-        Answer("00000001") + Answer("FFFFFFFF", kSkipTime) + Packet("80030000 00000000", "C0000000 00000000", kSeq) +
-            Packet("80020000 00000002", "00000003 00000400 00000032 00000010 00000100 00001000", kSeq | kSkipTime),
-        Answer("00000001") + Answer("FFFFFFFF", kSkipTime) +
-            Packet("80030000 00000000", "C0000000 00000000", kSeq | kSkipTime),
+        handshake + Packet("80030000 00000000", "C0000000 00000000", kSeq) +
+            Packet("80020000 00000002", "00000009 00000400 00000032 00000010 00000100 00001000", kSeq | kSkipTime),
+        handshake + Packet("80030000 00000000", "C0000000 00000000", kSeq | kSkipTime),
         Answer("00000001") + Step(kSkipTime | kPad, "") + Answer("FFFFFFFF", kStranger) +
             Packet("80050000 00000000", "00000000", kSkipTime),
     };

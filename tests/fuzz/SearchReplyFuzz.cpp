@@ -1,4 +1,8 @@
-// Answers to the local search, one to a line, into the table of devices and out again through its JSON views.
+// Answers to the local search, one to a line, into the table of devices and out again through its JSON views. A line
+// that leaves something open is filed as it came and then closed.
+// Dictionary: Json.dict
+// Fuzzer options: -use_value_profile=1
+#include "fuzz/ClosedJson.h"
 #include "fuzz/Fuzz.h"
 #include "signalling/Json.h"
 #include "signalling/LocalDeviceTable.h"
@@ -30,10 +34,12 @@ void FuzzOne(std::string_view input)
         input.remove_prefix(std::min(reply.size() + 1, input.size()));
 
         // Whatever was accepted can be read back.
-        reports.last.clear();
-        rapidjson::Document view;
-        if (table.ParseDeviceReply(reply, 0xC0000201, nowMs) == 0 && !reports.last.empty())
-            Require(table.GetLocalDeviceJson(reports.last, json) == 0 && ParseJson(json, view));
+        for (const std::string& text : {std::string(reply), ClosedJson(reply)}) {
+            reports.last.clear();
+            rapidjson::Document view;
+            if (table.ParseDeviceReply(text, 0xC0000201, nowMs) == 0 && !reports.last.empty())
+                Require(table.GetLocalDeviceJson(reports.last, json) == 0 && ParseJson(json, view));
+        }
         table.DropSilentDevices(nowMs);
     }
     table.GetAllLocalDevice(json);

@@ -1,8 +1,16 @@
-// Command texts, device answers, time-outs and pushes, in any order, into a built cloud session.
+// Command texts, device answers, time-outs and pushes, in any order, into a built cloud session. The session has
+// mapped its public address first, so that the device is also asked for its NAT description.
 #include "fuzz/Fuzz.h"
+#include "platform/Ipv4.h"
+#include "runtime/Bytes.h"
+#include "session/DeviceMsg.h"
 #include "session/SessionRig.h"
+#include "signalling/AddressSettings.h"
 #include "signalling/Json.h"
 #include "support/Hex.h"
+#include "support/Loopback.h"
+
+#include <poll.h>
 
 #include <cstdlib>
 
@@ -90,6 +98,28 @@ std::string MakeExchange(std::uint8_t select)
     return MakeStep(KnownCommand, select) + MakeStep(Answer, 0, exchange.answer, Hex(exchange.payload));
 }
 
+/// The device's NAT description as the host must read it in the session's event: its type, its first public address
+/// and the law by which its ports change.
+void RequireDeviceNat(const rapidjson::Value& nat, std::string_view description)
+{
+    ByteReader reader(description);
+    reader.Take(4);
+    const auto type = reader.Little<std::uint32_t>();
+    reader.Take(2);
+    const auto law = reader.Little<std::uint16_t>();
+    reader.Take(6);
+    const auto step = reader.Little<std::uint16_t>();
+    reader.Take(4);
+    const auto port = reader.Little<std::uint16_t>();
+    reader.Take(2);
+    const auto ip = reader.Little<std::uint32_t>();
+    const std::string dotted = Format("%u.%u.%u.%u", ip >> 24, (ip >> 16) & 0xFF, (ip >> 8) & 0xFF, ip & 0xFF);
+    Require(reader.Ok() && nat.IsObject());
+    Require(JsonInt(nat, "nat_type") == static_cast<std::int32_t>(type) && JsonString(nat, "public_ip") == dotted &&
+            JsonInt(nat, "public_port") == port && JsonInt(nat, "port_change_law") == law &&
+            JsonInt(nat, "port_change_value") == step);
+}
+
 class Player {
 public:
     Player()
@@ -98,14 +128,29 @@ public:
         m_rig.onEvent = [this](const std::string& event) {
             rapidjson::Document document;
             Require(event.empty() || ParseJson(event, document));
+            if (JsonString(document, "type") == "nat_info") {
+                Require(!std::exchange(m_bNatReported, true) && JsonMember(document, "dev_nat"));
+                RequireDeviceNat(document["dev_nat"], m_natAnswer);
+            }
             if (const auto reaction = std::exchange(m_reaction, nullptr))
                 reaction();
         };
+        m_rig.OnLoop([this] { SetMappingSvrAddr(m_mappingServer.address); });
     }
 
     void Play(std::string_view input)
     {
-        // In one loop call, so that no timer or socket makes two runs of an input differ.
+        // The steps run in one loop call, so that no timer or socket makes two runs of an input differ.
+        m_rig.OnLoop([&] {
+            m_rig.roadIsUp = true;
+            m_rig.isIPV6 = false;
+            m_reaction = nullptr;
+            m_bNatReported = false;
+            m_natAnswer.clear();
+            m_rig.OpenCloud();
+            m_rig.Build();
+        });
+        MapPublicAddress();
         m_rig.OnLoop([&] {
             try {
                 PlayOnLoop(input);
@@ -116,14 +161,34 @@ public:
     }
 
 private:
+    /// Answers the session's mapping requests as a mapping server would, until it has asked the device for its NAT
+    /// description.
+    void MapPublicAddress()
+    {
+        const auto asked = [this] {
+            for (const SentMessage& message : m_rig.sent.Items()) {
+                if (message.command == static_cast<int>(DeviceMsg::OwnNatInfo))
+                    return true;
+            }
+            return false;
+        };
+        for (int pass = 0; !asked(); ++pass) {
+            Require(pass < 1000);
+            std::string request(512, '\0');
+            Endpoint from;
+            for (pollfd ready{m_mappingServer.sock.Get(), POLLIN, 0}; poll(&ready, 1, 0) > 0;) {
+                if (RecvFromMs(m_mappingServer.sock.Get(), request.data(), request.size(), from) >= 20) {
+                    const std::string answer =
+                        Hex("0101 000C") + request.substr(4, 16) + Hex("0001 0008 0001 9C40 C633640A");
+                    SendToMs(m_mappingServer.sock.Get(), answer.data(), answer.size(), from);
+                }
+            }
+            m_rig.OnLoop([] {});
+        }
+    }
+
     void PlayOnLoop(std::string_view input)
     {
-        m_rig.roadIsUp = true;
-        m_rig.isIPV6 = false;
-        m_reaction = nullptr;
-        m_rig.OpenCloud();
-        m_rig.Build();
-
         for (ByteReader reader(input); m_rig.session && reader.Left() != 0;)
             TakeStep(reader);
 
@@ -152,6 +217,8 @@ private:
             m_rig.session->ParseCommand(bytes);
             break;
         case Answer:
+            if (Recent(select).command == static_cast<int>(DeviceMsg::OwnNatInfo))
+                m_natAnswer.assign(bytes);
             m_rig.Answer(Recent(select), number, bytes);
             break;
         case TimeOut:
@@ -181,16 +248,25 @@ private:
     }
 
     SessionRig m_rig;
+    const BoundSocket m_mappingServer{UDPOpen()};
     std::function<void()> m_reaction;
+    /// The last answer to the request for the device's NAT description.
+    std::string m_natAnswer;
+    bool m_bNatReported = false;
 };
 
 } // namespace
 
 std::vector<std::string> FuzzSeeds()
 {
-    std::vector<std::string> seeds{MakeStep(Push, 0, 0x2046, Hex("0A 1C 20 01 0B")),
-                                   MakeStep(Push, 0, 0x206A, Hex("0A 10 01 22 7F000001 30 50 0B")),
-                                   MakeStep(CommandText, 0, 0, KnownCommandText(0))};
+    // The answer to the latest message: the request for the device's NAT description.
+    const std::string natAnswer =
+        Hex("09000000 07000000 0150 0200 0100007F 0150 0500 0100007F A8C3 0100 146433C6 0250 0000 146433C6");
+    std::vector<std::string> seeds{
+        MakeStep(Push, 0, 0x2046, Hex("0A 1C 20 01 0B")), MakeStep(Answer, 0, 0x2002, natAnswer),
+        MakeStep(Answer, 0, 0x2002, natAnswer.substr(0, 39)) + MakeStep(Answer, 0, 0x2002, natAnswer + "more"),
+        MakeStep(Push, 0, 0x206A, Hex("0A 10 01 22 7F000001 30 50 0B")),
+        MakeStep(CommandText, 0, 0, KnownCommandText(0))};
     for (std::uint8_t select = 0; select < std::size(kExchanges); ++select) {
         seeds.push_back(MakeExchange(select));
         seeds.push_back(MakeExchange(0) + MakeExchange(1) + MakeExchange(select));

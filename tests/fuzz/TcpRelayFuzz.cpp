@@ -5,7 +5,7 @@
 // the device answers the latest join request or lets it time out, or time passes. Each join request must carry the
 // two numbers of a bind answer that the relay sent, and a link asks the device only once. No fault may have been caught
 // on the way. At the end a relay and a device that do their part take over: a stream that still stands must then
-// forward or beat its heart on the link, or end, within a bounded skipped time.
+// forward, and beat its heart on the link while it stands, or end, within a bounded skipped time.
 #include "fuzz/FaultLog.h"
 #include "fuzz/Fuzz.h"
 #include "session/DeviceRecords.h"
@@ -116,9 +116,12 @@ private:
         Observe();
     }
 
-    /// A stream that still stands is given what it waits for, and must then show that its link works, or end.
+    /// A stream that still stands is given what it waits for. Once the link is relayed, the relay beats its heart on
+    /// it, so that only the library can let it fall silent: the library must then beat its own heart, after this
+    /// began. Otherwise the stream must end.
     void Finish()
     {
+        const std::string heartbeat = Hex("78563412 00000000 00000000");
         if (!m_bJoinAsked && !m_bHungUp)
             Act(RelayBytes, 0, Hex("78563412 00000000 08000000 05000000 FFFFFFFF"));
         const std::size_t before = m_fromLibrary.size();
@@ -129,10 +132,13 @@ private:
                 m_rig.Answer(*m_join, 0x201A, Hex(kJoined));
             Settle();
             Observe();
-            const std::string_view fresh = std::string_view(m_fromLibrary).substr(before);
-            if (fresh.find(Hex("78563412 14010000")) != std::string_view::npos ||
-                fresh.find(Hex("78563412 00000000 00000000")) != std::string_view::npos)
-                return;
+            const std::size_t forward = m_fromLibrary.find(Hex("78563412 14010000"));
+            if (forward != std::string::npos) {
+                if (m_fromLibrary.find(heartbeat, std::max(before, forward + 24)) != std::string::npos)
+                    return;
+                if (!m_bHungUp)
+                    send(m_link.Get(), heartbeat.data(), heartbeat.size(), MSG_NOSIGNAL);
+            }
             Skip(1s);
         }
         Require(false);

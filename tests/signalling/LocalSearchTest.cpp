@@ -4,6 +4,8 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
+
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
@@ -106,35 +108,49 @@ TEST_F(LocalDevices, AFloodOfSerialsCrowdsOutNoKnownDevice)
     EXPECT_EQ(m_table.ParseDeviceReply(Reply("S0"), kSecondIp, 0), 0);
 }
 
-TEST_F(LocalDevices, AFloodOfLongAnswersIsBoundedInBytes)
+TEST_F(LocalDevices, AFloodOfLongAnswersIsBoundedInTheBytesOfTheList)
 {
-    // As long as a datagram can be.
-    const auto answer = [](const std::string& serial) {
-        const std::string start = R"({"SerialNum":")" + serial + R"(","DevPort":80,"x":")";
-        return start + std::string(2047 - start.size() - 2, 'x') + "\"}";
+    // Each as long as a datagram can be: one long text, or numbers that take more room when written again.
+    const auto text = [](std::size_t room) { return '"' + std::string(room - 2, 'x') + '"'; };
+    const auto numbers = [](std::size_t room) {
+        std::string list = "[1e20";
+        while (list.size() + 6 <= room)
+            list += ",1e20";
+        return list + std::string(room - list.size() - 1, ' ') + "]";
     };
-    std::size_t held = 0;
-    std::size_t count = 0;
-    for (; count < LocalDeviceTable::kMaxDevices; ++count) {
-        if (m_table.ParseDeviceReply(answer("S" + std::to_string(count)), kFirstIp, 0) != 0)
-            break;
-        held += 2047;
-    }
-    EXPECT_LE(held, LocalDeviceTable::kMaxAnswerBytes);
-    EXPECT_GT(held + 2047, LocalDeviceTable::kMaxAnswerBytes);
-    EXPECT_EQ(m_table.ParseDeviceReply(answer("late"), kFirstIp, 0), -1);
-    std::string list;
-    ASSERT_EQ(m_table.GetAllLocalDevice(list), 0);
-    EXPECT_LT(list.size(), LocalDeviceTable::kMaxAnswerBytes + count * 100);
+    for (const auto& filler : {std::function(text), std::function(numbers)}) {
+        LocalDeviceTable table(*this);
+        const auto answer = [&](const std::string& serial) {
+            const std::string start = R"({"SerialNum":")" + serial + R"(","DevPort":80,"x":)";
+            return start + filler(2047 - start.size() - 1) + "}";
+        };
+        std::size_t count = 0;
+        while (count < LocalDeviceTable::kMaxDevices &&
+               table.ParseDeviceReply(answer("S" + std::to_string(count)), kFirstIp, 0) == 0)
+            ++count;
+        EXPECT_EQ(answer("S0").size(), 2047U);
+        EXPECT_EQ(table.ParseDeviceReply(answer("late"), kFirstIp, 0), -1);
+        std::string list;
+        ASSERT_EQ(table.GetAllLocalDevice(list), 0);
+        const std::size_t recordBytes = (list.size() - 14) / count;
+        ASSERT_LE(list.size(), LocalDeviceTable::kMaxListBytes + 13);
+        EXPECT_GT(list.size() + recordBytes, LocalDeviceTable::kMaxListBytes);
 
-    // The devices that are in keep answering, as long as their answers do not grow past the bound.
-    EXPECT_EQ(m_table.ParseDeviceReply(answer("S0"), kSecondIp, 0), 0);
-    const std::string spare(LocalDeviceTable::kMaxAnswerBytes - held, ' ');
-    EXPECT_EQ(m_table.ParseDeviceReply(answer("S0") + spare, kSecondIp, 0), 0);
-    EXPECT_EQ(m_table.ParseDeviceReply(answer("S0") + spare + ' ', kSecondIp, 0), -1);
-    // A device that leaves makes room.
-    EXPECT_EQ(m_table.DeleteLocalDevice("S1"), 0);
-    EXPECT_EQ(m_table.ParseDeviceReply(answer("late"), kFirstIp, 0), 0);
+        // A device that leaves makes room.
+        EXPECT_EQ(table.DeleteLocalDevice("S1"), 0);
+        EXPECT_EQ(table.ParseDeviceReply(answer("late"), kFirstIp, 0), 0);
+
+        // The devices that are in keep answering, as long as their records do not grow past the bound.
+        EXPECT_EQ(table.ParseDeviceReply(answer("S0"), kSecondIp, 0), 0);
+        ASSERT_EQ(table.GetAllLocalDevice(list), 0);
+        const std::size_t room = LocalDeviceTable::kMaxListBytes + 13 - list.size();
+        ASSERT_GT(room, 7U);
+        const std::string grown = answer("S0").insert(1, R"("y":")" + std::string(room - 7, 'y') + R"(",)");
+        EXPECT_EQ(table.ParseDeviceReply(grown, kSecondIp, 0), 0);
+        EXPECT_EQ(table.ParseDeviceReply(grown.substr(0, 1) + R"("z":0,)" + grown.substr(1), kSecondIp, 0), -1);
+        ASSERT_EQ(table.GetAllLocalDevice(list), 0);
+        EXPECT_EQ(list.size(), LocalDeviceTable::kMaxListBytes + 13);
+    }
 }
 
 TEST_F(LocalDevices, EachKindOfSearchHasItsDatagram)
