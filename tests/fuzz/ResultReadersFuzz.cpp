@@ -22,6 +22,7 @@ std::vector<std::string> FuzzSeeds()
     return {
         R"({"type":"live_playing_percent","device_id":"D","channel_id":1,"code":-9223372036854775808,"percent":3e1})",
         R"({"type":"record_search","data":[{"file_type":1,"ST":18446744073709551615,"ET":2.5,"TT":true},{"ST":1}]})",
+        R"({"type":"record_search","data":[{"ST":2147483648000},{"ST":1700000000000},{"ST":4294967295000}]})",
         R"({"devices":[{"SerialNum":"S","dev_local_ip":"1","dev_local_port":1,"DevChannelNum":1,"DEVICE_TYPE":"p1",)"
         R"("DevOnlineSta":true}]})",
         R"({"type":"get_param","channel_name":"\u00e9","motswitch":0,"motDetOn":true,"tfCardAvlCap":1e38,)"
@@ -47,8 +48,7 @@ void FuzzOne(std::string_view input)
     }
     for (const P2PLocalDevice& found : message->devices)
         RequireTerminated(found.szSerialNum, found.szLocalIp, found.szDeviceType);
-    for (std::size_t i = 1; i < message->records.size(); ++i) {
-        Require(static_cast<std::int32_t>(message->records[i - 1].nStartTime) <
-                static_cast<std::int32_t>(message->records[i].nStartTime));
-    }
+    // The host reads the start as unsigned seconds, which go on ascending past 2038.
+    for (std::size_t i = 1; i < message->records.size(); ++i)
+        Require(message->records[i - 1].nStartTime < message->records[i].nStartTime);
 }
