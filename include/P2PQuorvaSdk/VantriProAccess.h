@@ -74,9 +74,10 @@ public:
     /// Hands the callback the devices heard on the local network so far, or null when there are none. Does not block:
     /// the callback runs once, on a thread of its own. Returns -1 while an earlier call's callback has not returned.
     /// An answer that one device gives never costs the others their place: answers that are not JSON, or hold a
-    /// number beyond the range of a double, or are nested more than 62 deep, are left out. At most 4096 devices and
-    /// 512 KiB of answers are held: an answer that does not fit is left out, a new device's, or a known device's that
-    /// has grown, which then counts as silent and leaves the list 10 s after its last answer that fitted.
+    /// number beyond the range of a double, or are nested more than 62 deep, are left out. At most 4096 devices are
+    /// held, and the records of the list that the callback gets stay within 512 KiB as they are written: an answer
+    /// that does not fit is left out, a new device's, or a known device's that has grown, which then counts as silent
+    /// and leaves the list 10 s after its last answer that fitted.
     int P2PSearchDevice(P2PDeviceListCallback callback, void* user);
 
     /// Asks whether the channel can be reached. *Connects, insists*, then waits up to 15 s for the answer, so it
