@@ -3,6 +3,7 @@
 #include "sdk/tasks/VantriProPlaybackTask.h"
 
 #include "platform/ZpLog.h"
+#include "session/SdkResultCode.h"
 
 #include <utility>
 
@@ -10,9 +11,6 @@ namespace netaccess_p2pquorvasdk {
 
 namespace {
 
-/// Ends of a stream after which frames may be missing: its link broke under them, or one could not be read whole.
-constexpr int kLinkBroken = 602;
-constexpr int kBadFraming = 604;
 /// Ten tries, a second apart: the last at the limit.
 constexpr Patience kControlPatience{std::chrono::milliseconds(9000), true, 10};
 
@@ -245,7 +243,7 @@ void VantriProPlaybackTask::OnPlayingPercent(const LocalPushMessage& message)
     if (message.nKind == LocalPushMessageKind::RecordPlayingPercent) {
         m_bAnswered = true;
         if (message.nCode != 0) {
-            if (message.nCode == kLinkBroken || message.nCode == kBadFraming)
+            if (message.nCode == kMediaLinkError || message.nCode == kMediaBadFraming)
                 m_bFramesLost = true;
             const bool refused = std::exchange(m_bAwaitingFrames, false);
             OnStreamEnd();

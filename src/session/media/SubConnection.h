@@ -15,11 +15,6 @@
 class VantriProSession;
 class VantriProSubSession;
 
-/// The peer closed an open stream.
-constexpr SdkResultCode kMediaLinkClosed = 601;
-constexpr SdkResultCode kMediaLinkError = 602;
-constexpr SdkResultCode kMediaReadTimeout = 603;
-constexpr SdkResultCode kMediaBadFraming = 604;
 /// The relay broke its framing, or closed the link, before the stream was open.
 constexpr SdkResultCode kRelayBadFraming = 518;
 constexpr SdkResultCode kRelayClosed = 519;
