@@ -197,8 +197,7 @@ public:
 
     /// Jumps to a time within the list being played; a time before the list's first recording plays from that one.
     /// *Connects, insists*: tries ten times, a second apart, so it returns within 9 s and that last try. Returns 0 when
-    /// sent, and -1, changing nothing, also without a list
-    /// and for a later time that no recording of the list holds.
+    /// sent, and -1, changing nothing, also without a list and for a later time that no recording of the list holds.
     int PlaybackSeek(unsigned int time);
 
     /// Sets a PlaySpeed. *Connects, insists* as PlaybackSeek does. Each step from -1 to -4 halves the speed, without
