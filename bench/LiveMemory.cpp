@@ -1,14 +1,12 @@
 #include "LiveMemory.h"
 
 #include "LiveStream.h"
+#include "PeakMemory.h"
 #include "support/Time.h"
 
 #include <deque>
-#include <fstream>
 #include <future>
 #include <thread>
-
-using netaccess_p2pquorvasdk::VantriProAccess;
 
 namespace {
 
@@ -38,35 +36,6 @@ std::string RecorderId(const char* prefix, int number)
     return prefix + std::to_string(number);
 }
 
-/// From /proc/self/status, in KiB.
-double StatusFigure(const std::string& name)
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string word; status >> word;)
-        if (word == name + ":") {
-            double kib = 0;
-            status >> kib;
-            return kib;
-        }
-    throw std::runtime_error("no " + name + " in the process's status");
-}
-
-/// Lets the peak resident size start again from the present size.
-void ResetPeak()
-{
-    std::ofstream("/proc/self/clear_refs") << "5\n";
-}
-
-struct LoggedIn {
-    explicit LoggedIn(const std::string& deviceId)
-    {
-        __tagNewP2PPlayParam play = PlayRecord(deviceId, 0);
-        if (VantriProAccess::Init() != 0 || VantriProAccess().GetSessionStatus(&play) != 0)
-            throw std::runtime_error("the library did not get logged in");
-    }
-    ~LoggedIn() { VantriProAccess::Uninit(); }
-};
-
 struct Outcome {
     double peakMiB;
     double framesLost;
@@ -76,7 +45,7 @@ struct Outcome {
 Outcome RunScene(const Scene& scene)
 {
     const LoggedIn library(RecorderId(scene.recorderPrefix, 0));
-    ResetPeak();
+    ResetPeakResident();
     std::deque<LiveStream> streams;
     for (int n = 0; n < kStreams; ++n)
         streams.emplace_back(RecorderId(scene.recorderPrefix, n / kChannels), n % kChannels);
@@ -89,19 +58,13 @@ Outcome RunScene(const Scene& scene)
     for (auto& starter : starters)
         starter.get();
 
-    const auto sum = [&](std::uint64_t (LiveStream::*counter)() const) {
-        double total = 0;
-        for (const LiveStream& stream : streams)
-            total += static_cast<double>((stream.*counter)());
-        return total;
-    };
-    const double bytesBefore = sum(&LiveStream::Bytes);
-    const double lostBefore = sum(&LiveStream::Lost);
+    const double bytesBefore = Total(streams, &LiveStream::Bytes);
+    const double lostBefore = Total(streams, &LiveStream::Lost);
     std::this_thread::sleep_for(kWindow);
     Outcome outcome{};
-    outcome.mbitEach = (sum(&LiveStream::Bytes) - bytesBefore) * 8e-6 / kWindow.count() / kStreams;
-    outcome.framesLost = sum(&LiveStream::Lost) - lostBefore;
-    outcome.peakMiB = StatusFigure("VmHWM") / 1024;
+    outcome.mbitEach = (Total(streams, &LiveStream::Bytes) - bytesBefore) * 8e-6 / kWindow.count() / kStreams;
+    outcome.framesLost = Total(streams, &LiveStream::Lost) - lostBefore;
+    outcome.peakMiB = PeakResidentMiB();
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "runtime/Bytes.h"
 
 #include <numeric>
+#include <stdexcept>
 
 using namespace netaccess_p2pquorvasdk;
 
@@ -36,6 +37,27 @@ __tagNewP2PPlayParam PlayRecord(const std::string& deviceId, int channel)
     account.password.copy(play.szPassword, sizeof play.szPassword - 1);
     play.nChannel = channel;
     return play;
+}
+
+double Total(const std::deque<LiveStream>& streams, std::uint64_t (LiveStream::*counter)() const)
+{
+    double total = 0;
+    for (const LiveStream& stream : streams)
+        total += static_cast<double>((stream.*counter)());
+    return total;
+}
+
+LoggedIn::LoggedIn(const std::string& deviceId)
+{
+    __tagNewP2PPlayParam play = PlayRecord(deviceId, 0);
+    if (netaccess_p2pquorvasdk::VantriProAccess::Init() != 0 ||
+        netaccess_p2pquorvasdk::VantriProAccess().GetSessionStatus(&play) != 0)
+        throw std::runtime_error("the library did not get logged in");
+}
+
+LoggedIn::~LoggedIn()
+{
+    netaccess_p2pquorvasdk::VantriProAccess::Uninit();
 }
 
 LiveStream::LiveStream(const std::string& deviceId, int channel, DelayHistogram* delays)

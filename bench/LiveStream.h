@@ -4,6 +4,7 @@
 #include <P2PQuorvaSdk/VantriProAccess.h>
 
 #include <atomic>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -48,3 +49,15 @@ private:
 
 /// The play record of a simulated device's channel, without callbacks.
 __tagNewP2PPlayParam PlayRecord(const std::string& deviceId, int channel);
+
+/// One counter of LiveStream added up over the streams.
+double Total(const std::deque<LiveStream>& streams, std::uint64_t (LiveStream::*counter)() const);
+
+/// Has the library logged in, with a session to the device, for as long as it lives.
+class LoggedIn {
+public:
+    explicit LoggedIn(const std::string& deviceId);
+    ~LoggedIn();
+    LoggedIn(const LoggedIn&) = delete;
+    LoggedIn& operator=(const LoggedIn&) = delete;
+};

@@ -2,6 +2,7 @@
 #include "BareReader.h"
 #include "LiveMemory.h"
 #include "LiveStream.h"
+#include "PeakMemory.h"
 #include "RecordingScenes.h"
 #include "SctGoodput.h"
 #include "Table.h"
@@ -11,7 +12,6 @@
 #include "support/Process.h"
 #include "support/Time.h"
 
-#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,14 +56,8 @@ std::vector<std::string> SimulatorCommand(const std::string& readyFile)
 }
 
 /// Has the library logged in for as long as it lives.
-struct Library {
-    Library()
-    {
-        __tagNewP2PPlayParam play = PlayRecord(kFloodCamera, 0);
-        if (VantriProAccess::Init() != 0 || VantriProAccess().GetSessionStatus(&play) != 0)
-            throw std::runtime_error("the library did not get logged in");
-    }
-    ~Library() { VantriProAccess::Uninit(); }
+struct Library : LoggedIn {
+    Library() : LoggedIn(kFloodCamera) {}
 };
 
 double ProcessorSeconds()
@@ -179,19 +173,13 @@ Load RunStreams(int count)
     for (auto& start : starts)
         start.get();
 
-    const auto sum = [&](std::uint64_t (LiveStream::*counter)() const) {
-        double total = 0;
-        for (const LiveStream& stream : streams)
-            total += static_cast<double>((stream.*counter)());
-        return total;
-    };
     Load load{};
     delays.Clear();
-    const double bytesBefore = sum(&LiveStream::Bytes);
+    const double bytesBefore = Total(streams, &LiveStream::Bytes);
     load.corePercent = WatchLoad();
-    load.mbitEach = (sum(&LiveStream::Bytes) - bytesBefore) * 8e-6 / kWindow.count() / count;
+    load.mbitEach = (Total(streams, &LiveStream::Bytes) - bytesBefore) * 8e-6 / kWindow.count() / count;
     load.delayMs = delays.QuantileMs(0.99);
-    load.framesLost = sum(&LiveStream::Lost);
+    load.framesLost = Total(streams, &LiveStream::Lost);
     load.residentKiB = ResidentKiB() - residentBefore;
 
     const std::int64_t beganUs = MonotonicUs();
@@ -221,26 +209,6 @@ void MeasureManyStreams(Table& table)
     table.Report("  processor", many.corePercent, "% of a core");
     table.AtMost("  processor for each, against 16 streams", many.corePercent / 256 / (few.corePercent / 16), 1.5,
                  "times");
-}
-
-/// The peak of the process's resident memory since the last reset, which gives the freed heap back first.
-void ResetPeakResident()
-{
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-double PeakResidentMiB()
-{
-    std::ifstream status("/proc/self/status");
-    for (std::string word; status >> word;) {
-        if (word == "VmHWM:") {
-            double kiB = 0;
-            status >> kiB;
-            return kiB / 1024;
-        }
-    }
-    throw std::runtime_error("no peak resident memory in /proc/self/status");
 }
 
 void MeasureRecordings(Table& table)
